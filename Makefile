@@ -1,8 +1,10 @@
-# The two set-up commands: `make demo` and `make test`.
+# The two set-up commands: `make demo` and `make test`. `make fuzz` runs every
+# fuzzer for a while (FUZZ_SECONDS each); `make test-sanitize` runs the test
+# suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test demo fuzz clean
+.PHONY: deps build test test-sanitize demo fuzz clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -19,11 +21,16 @@ test: build
 demo: build
 	bash scripts/demo.sh $(BUILD)
 
+test-sanitize: deps
+	cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESTA_SANITIZE=address,undefined
+	cmake --build build-sanitize -j $(JOBS)
+	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
+
 fuzz:
 	@bash scripts/install-deps.sh fuzz
-	cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DVESTA_FUZZ=ON -DVESTA_WITH_QT=OFF
-	cmake --build build-fuzz -j $(JOBS)
+	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DVESTA_FUZZ=ON -DVESTA_WITH_QT=OFF
+	cmake --build build-fuzz -j $(JOBS) --target vesta_fuzzers
 	bash scripts/fuzz.sh build-fuzz
 
 clean:
-	rm -rf $(BUILD) build-fuzz
+	rm -rf $(BUILD) build-fuzz build-sanitize

@@ -11,15 +11,28 @@ function(vesta_add_test name)
     PROPERTIES TIMEOUT 120 ENVIRONMENT "VESTA_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
 
-# vesta_add_fuzzer(name SOURCES a.cpp LIBS lib): only with clang and VESTA_FUZZ=ON.
+# libFuzzer targets (clang, VESTA_FUZZ=ON). Every library of such a build is
+# instrumented for coverage and built with AddressSanitizer and
+# UndefinedBehaviorSanitizer, so the fuzzers are guided through the code they
+# call and any undefined behaviour ends the run as a finding.
 option(VESTA_FUZZ "Build libFuzzer targets (clang only)" OFF)
+if(VESTA_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  add_custom_target(vesta_fuzzers)
+endif()
+
+# vesta_add_fuzzer(name SOURCES a.cpp LIBS lib): only with VESTA_FUZZ=ON;
+# `cmake --build . --target vesta_fuzzers` builds them all.
 function(vesta_add_fuzzer name)
   if(NOT VESTA_FUZZ)
     return()
   endif()
   cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${F_SOURCES})
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  vesta_warnings(${name})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
+  add_dependencies(vesta_fuzzers ${name})
 endfunction()

@@ -1,20 +1,27 @@
 #!/usr/bin/env bash
-# Runs every libFuzzer target of a fuzz build briefly.
+# Runs every libFuzzer target of a fuzz build for a while, each from the
+# corpus it grew before and the seeds in fuzz/seeds/<name>. A finding stops
+# the run; its input lands in BUILD_DIR/fuzz-findings.
 # Usage: scripts/fuzz.sh BUILD_DIR   (FUZZ_SECONDS per target, default 20)
 set -euo pipefail
 build=${1:?usage: $0 BUILD_DIR}
 seconds=${FUZZ_SECONDS:-20}
+seeds_root="$(cd "$(dirname "$0")/.." && pwd)/fuzz/seeds"
 shopt -s nullglob
 fuzzers=("$build"/fuzz_*)
 if [ ${#fuzzers[@]} -eq 0 ]; then
   echo "no fuzz targets in $build (configure with -DVESTA_FUZZ=ON and clang)" >&2
   exit 1
 fi
+mkdir -p "$build/fuzz-findings"
 for fuzzer in "${fuzzers[@]}"; do
   [ -x "$fuzzer" ] && [ -f "$fuzzer" ] || continue
   name=$(basename "$fuzzer")
   corpus="$build/fuzz-corpus/$name"
   mkdir -p "$corpus"
+  dirs=("$corpus")
+  [ -d "$seeds_root/$name" ] && dirs+=("$seeds_root/$name")
   echo "== $name (${seconds}s)"
-  "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 "$corpus"
+  "$fuzzer" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+    -artifact_prefix="$build/fuzz-findings/$name-" "${dirs[@]}"
 done

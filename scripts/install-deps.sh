@@ -3,8 +3,8 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev zlib1g-dev
           qt6-base-dev libgl-dev xvfb xauth)
-# "fuzz": also the compiler the fuzzers need.
-[ "${1:-}" = fuzz ] && packages+=(clang libclang-rt-14-dev)
+# "fuzz": also the compiler the fuzzers need and its libFuzzer runtime.
+[ "${1:-}" = fuzz ] && packages+=(clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
