@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "codec/data.h"
+#include "digit_codes.h"
 #include "frame_reference.h"
 #include "request_handler.h"
 #include "scenario.h"
@@ -118,6 +119,61 @@ TEST_F(AgentCodecAgainstExchange, BillingAndStatusRecordsFitTheStores) {
   EXPECT_EQ(data.FSwData.Length(), 12u);   // nothing cut
   Round(&TData::AnData);
   EXPECT_EQ(data.FAnData.Length(), 3u + 4 * 16);
+}
+
+// The caller data the call-control library is handed, by port.
+class ClipDesk : public IDeskCalls {
+ public:
+  void PutLines(int, const char*) override {}
+  void PutInfo(const uint8_t*) override {}
+  void PutPorts(const uint8_t*) override {}
+  void PutStates(int, const uint8_t*) override {}
+  void PutCLIP(int port, const char* clip) override {
+    Port = port;
+    Clip = clip;
+  }
+  void PutFront(int, const uint8_t*) override {}
+  void PutShorts(const uint8_t*, const uint8_t*) override {}
+  int Port = -1;
+  std::string Clip;
+};
+
+class AgentCodecInCallControlMode : public AgentCodecAgainstExchange {
+ protected:
+  AgentCodecInCallControlMode() { data.SetDesk(&desk); }
+  ClipDesk desk;
+};
+
+// The agent asks structure 47 for a port counted from 0 and subtracts the
+// port base; the exchange adds it back, and the agent hands the library
+// the port it asked for.
+TEST_F(AgentCodecInCallControlMode, CallerDataTravelsThroughThePortBaseBothWays) {
+  auto& ports = ex.Model().Ports;
+  for (size_t i = 0; i < ports.size(); ++i) {
+    ports[i].Flags = exchange::kFlagCallerData;
+    ports[i].Caller = "060" + std::to_string(i);
+  }
+  ASSERT_EQ(Round(&TData::ConfigData), BlockDone);
+  struct Case {
+    uint8_t Base;
+    int Port;
+    int Result;   // 0, or the status of an answer without the port
+  } cases[] = {{0, 0, 0}, {0, 7, 0}, {3, 3, 0}, {3, 9, 0}, {3, 15, 0}, {3, 1, exchange::kStatusNoSuchRecord}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("base " + std::to_string(c.Base) + " port " + std::to_string(c.Port));
+    ex.Model().Info[2] = c.Base;
+    ASSERT_EQ(Round(&TData::InfoData), BlockDone);
+    ASSERT_EQ(data.PortBase(), c.Base);
+    desk.Port = -1;
+    EXPECT_EQ(Round(&TData::ClipUdataData, c.Port), c.Result);
+    if (c.Result != 0) {
+      EXPECT_EQ(desk.Port, -1);
+      continue;
+    }
+    EXPECT_EQ(desk.Port, c.Port);
+    const auto codes = EncodeNumber(ports[c.Port].Caller).value();
+    EXPECT_EQ(desk.Clip, std::string(codes.begin(), codes.end()));
+  }
 }
 
 }  // namespace

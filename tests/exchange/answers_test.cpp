@@ -160,6 +160,35 @@ TEST_F(ExchangeAnswers, CallerDataOfARingingPort) {
   EXPECT_EQ(queue, (std::vector<uint8_t>{kStatusOk, 1, 2, 1}));
 }
 
+TEST_F(ExchangeAnswers, ClipIndexCountsFromThePortBase) {
+  for (size_t i = 0; i < model.Ports.size(); ++i) model.Ports[i].Aux1 = static_cast<uint8_t>(100 + i);
+  const int ports = static_cast<int>(model.Ports.size());
+  struct Case {
+    uint8_t Base, Index;
+    int Port;   // the port answered, -1 for no such record
+  } cases[] = {
+      {0, 0, 0},
+      {0, 5, 5},
+      {3, 0, 3},
+      {3, 2, 5},
+      {3, static_cast<uint8_t>(ports - 4), ports - 1},
+      {3, static_cast<uint8_t>(ports - 3), -1},
+      {3, 254, -1},   // port 1 asked with base 3: the index wraps in its byte
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("base " + std::to_string(c.Base) + " index " + std::to_string(c.Index));
+    model.Info[2] = c.Base;
+    const auto answer = Ask({kCmdReadStructure, kStructClip, c.Index});
+    if (c.Port < 0) {
+      EXPECT_EQ(answer, std::vector<uint8_t>{kStatusNoSuchRecord});
+      continue;
+    }
+    ASSERT_GE(answer.size(), 3u + 8);
+    EXPECT_EQ(answer[2], c.Index) << "the index as asked";
+    EXPECT_EQ(answer[3 + 1], 100 + c.Port);
+  }
+}
+
 TEST_F(ExchangeAnswers, SwRecordFitsTheAgentsStore) {
   model.Ports[0].State = kPortTalking;
   ExchangeClock clock(CivilTime{2026, 3, 1, 23, 59, 58});

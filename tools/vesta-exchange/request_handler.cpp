@@ -107,8 +107,11 @@ std::vector<uint8_t> RequestHandler::ReadStructure(int structure, int index) con
       if (index != 0) return StatusOnly(kStatusNoSuchRecord);
       return StructureAnswer(structure, index, model_.PortStruct.data(), kPortStructSize);
     case kStructClip: {
-      if (index >= static_cast<int>(model_.Ports.size())) return StatusOnly(kStatusNoSuchRecord);
-      const Port& port = model_.Ports[index];
+      // The agent counts the index from the port base of the information
+      // record (byte 2), as the port numbers of the call-control library do.
+      const int portIndex = index + model_.Info[2];
+      if (portIndex >= static_cast<int>(model_.Ports.size())) return StatusOnly(kStatusNoSuchRecord);
+      const Port& port = model_.Ports[portIndex];
       // Eight bytes of port record (state, aux, flags, then zeros), then the
       // caller's number as digit codes ended by 0.
       std::vector<uint8_t> data{port.State, port.Aux1, port.Aux2, port.Flags, 0, 0, 0, 0};
