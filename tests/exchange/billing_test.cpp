@@ -65,6 +65,14 @@ TEST_F(ExchangeBilling, RetransmittedFrameGetsTheSameAnswerAndTakesNothing) {
   EXPECT_EQ(ex.Model().Billing.Taken(), 1u);
 }
 
+TEST_F(ExchangeBilling, WithoutTheRepeatRuleARepeatedFrameTakesTheRecordItsAnswerLost) {
+  ex.SetRepeatRule(false);
+  EXPECT_EQ(Ask(10, kCmdBillingNext), "r1");
+  // The answer was lost; the agent sends the same frame again.
+  EXPECT_EQ(Ask(10, kCmdBillingNext), "r2");
+  EXPECT_EQ(ex.Model().Billing.Taken(), 1u) << "r1 is gone without the agent having it";
+}
+
 TEST_F(ExchangeBilling, SameNumberWithAnotherPayloadIsANewRequest) {
   EXPECT_EQ(Ask(20, kCmdBillingNext), "r1");
   reference::Ask(ex, 21, {kCmdInfo});

@@ -201,6 +201,44 @@ TEST(ExchangeProgram, StartsSilentUntilTheControlSocketSaysOtherwise) {
   fs::remove_all(socketDir);
 }
 
+TEST(ExchangeProgram, PacedAnswersTakeTenBitTimesAByte) {
+  ExchangeProcess program({"--pace", "--speed", "1200", "--no-traffic"});
+  ASSERT_TRUE(program.OpenLine());
+  const auto sent = Clock::now();
+  program.Send(1, {exchange::kCmdConfig});
+  const auto answer = program.Receive();
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent);
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_TRUE(answer->CrcOk);
+  // Only a lower bound: the line cannot deliver the frame sooner.
+  const auto frameBytes = reference::Encode(answer->Number, answer->Payload).size();
+  EXPECT_GE(elapsed.count(), static_cast<long>(frameBytes * 10000 / 1200));
+  EXPECT_NE(ReadFile(program.Dir() / "stdout").find("answers paced at 1200 baud"), std::string::npos);
+}
+
+TEST(ExchangeProgram, TheRepeatRuleOptionDecidesWhatARepeatedFrameTakes) {
+  const std::string first = "2026-01-05 07:58:12;203;OUT;0222333444;75";
+  const std::string second = "2026-01-05 07:59:40;201;IN;0601234567;31";
+  struct Case {
+    std::vector<std::string> Args;
+    std::string Repeated;   // the answer to the same frame sent again
+  } cases[] = {{{"--no-traffic"}, first}, {{"--no-traffic", "--no-repeat-rule"}, second}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Args.back());
+    ExchangeProcess program(c.Args);
+    ASSERT_TRUE(program.OpenLine());
+    std::vector<std::string> texts;
+    for (int i = 0; i < 2; ++i) {
+      program.Send(5, {exchange::kCmdBillingNext});
+      const auto answer = program.Receive();
+      ASSERT_TRUE(answer.has_value());
+      texts.emplace_back(answer->Payload.begin() + 1, answer->Payload.end());
+    }
+    EXPECT_EQ(texts[0], first);
+    EXPECT_EQ(texts[1], c.Repeated);
+  }
+}
+
 TEST(ExchangeProgram, RefusesABadScenarioWithAMessage) {
   ExchangeProcess program({"--scenario", "/nonexistent/x.scenario"});
   EXPECT_EQ(program.Wait(), 2);

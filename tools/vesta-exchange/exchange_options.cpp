@@ -19,13 +19,15 @@ const char* ExchangeUsage() {
   return "usage: vesta-exchange [options]\n"
          "  --scenario FILE     exchange content (default: the built-in scenario)\n"
          "  --tty DEVICE        serve this serial device instead of a new pseudo-terminal\n"
-         "  --speed BAUD        line speed of --tty (default 19200)\n"
+         "  --speed BAUD        line speed of --tty and of --pace (default 19200)\n"
          "  --control WHERE     control socket: unix:PATH or tcp:PORT (on 127.0.0.1)\n"
          "  --trace FILE        write every frame received and sent, with time stamps\n"
          "  --path-file FILE    write the serial line's path to FILE\n"
          "  --silent            start silent (no answers)\n"
          "  --seed N            seed of the traffic model\n"
          "  --no-traffic        no calls start or end by themselves\n"
+         "  --pace              send at the line's speed: ten bit times a byte at --speed baud\n"
+         "  --no-repeat-rule    act on a repeated frame again instead of repeating its answer\n"
          "Control commands (socket or standard input, one a line): type help.\n";
 }
 
@@ -47,6 +49,10 @@ bool ParseExchangeOptions(int argc, char** argv, ExchangeOptions& options, std::
       options.Silent = true;
     } else if (arg == "--no-traffic") {
       options.NoTraffic = true;
+    } else if (arg == "--pace") {
+      options.Paced = true;
+    } else if (arg == "--no-repeat-rule") {
+      options.RepeatRule = false;
     } else if (arg == "--scenario") {
       if (!value(options.ScenarioFile)) return false;
     } else if (arg == "--tty") {

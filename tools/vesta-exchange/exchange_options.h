@@ -12,6 +12,8 @@ struct ExchangeOptions {
   std::string PathFile;
   bool Silent = false;
   bool NoTraffic = false;
+  bool Paced = false;         // answers leave at the line's speed (Speed baud)
+  bool RepeatRule = true;     // a repeated frame gets the same answer again
   std::optional<int> Seed;
   bool Help = false;
 };

@@ -105,6 +105,8 @@ bool ExchangeProgram::Start(std::string& error) {
     trace_.Write(WallClockStamp(), line);
   };
   exchange_.Faults().Silent = options_.Silent;
+  exchange_.SetLineSpeed(options_.Paced ? options_.Speed : 0);
+  exchange_.SetRepeatRule(options_.RepeatRule);
   if (!options_.Control.empty()) {
     if (!control_.Listen(options_.Control, error)) return false;
     control_.Handler = [this](const std::string& line) { return exchange_.Control(line); };
@@ -129,6 +131,9 @@ void ExchangeProgram::Announce(const std::string& summary) {
     std::printf("vesta-exchange: control commands on %s and standard input (help lists them)\n",
                 control_.Describe().c_str());
   if (options_.Silent) std::printf("vesta-exchange: silent (\"silence off\" starts answering)\n");
+  if (options_.Paced) std::printf("vesta-exchange: answers paced at %d baud\n", options_.Speed);
+  if (!options_.RepeatRule)
+    std::printf("vesta-exchange: a repeated frame is acted on again (no repeat rule)\n");
   std::fflush(stdout);
 }
 

@@ -1,5 +1,6 @@
 #include "simulated_exchange.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "digit_codes.h"
@@ -69,25 +70,24 @@ void SimulatedExchange::Receive(const uint8_t* data, size_t count) {
   for (size_t i = 0; i < count; ++i) receiver_.Process(data[i]);
 }
 
-std::vector<uint8_t> SimulatedExchange::TakeOutput() {
-  std::vector<uint8_t> bytes;
-  bytes.swap(output_);
-  return bytes;
-}
+std::vector<uint8_t> SimulatedExchange::TakeOutput() { return output_.Take(nowMs_); }
 
 void SimulatedExchange::Advance(int64_t ms) {
   if (ms > 0) nowMs_ += ms;
   traffic_.AdvanceTo(nowMs_);
   while (!delayed_.empty() && delayed_.begin()->first <= nowMs_) {
-    auto& bytes = delayed_.begin()->second;
-    output_.insert(output_.end(), bytes.begin(), bytes.end());
+    Emit(std::move(delayed_.begin()->second));
     delayed_.erase(delayed_.begin());
   }
 }
 
 int64_t SimulatedExchange::MsUntilNextAnswer() const {
-  if (delayed_.empty()) return -1;
-  return std::max<int64_t>(0, delayed_.begin()->first - nowMs_);
+  int64_t next = output_.MsUntilNext(nowMs_);
+  if (!delayed_.empty()) {
+    const int64_t due = std::max<int64_t>(0, delayed_.begin()->first - nowMs_);
+    next = next < 0 ? due : std::min(next, due);
+  }
+  return next;
 }
 
 void SimulatedExchange::OnFrame(int count, const uint8_t* data) {
@@ -111,7 +111,7 @@ std::vector<uint8_t> SimulatedExchange::AnswerFor(uint8_t number,
                                                   const std::vector<uint8_t>& request) {
   // The agent repeats a frame whose answer it did not get; acting on it
   // again would, for command 4, take a record the agent never saw.
-  if (last_.Valid && last_.Number == number && last_.Request == request) {
+  if (repeatRule_ && last_.Valid && last_.Number == number && last_.Request == request) {
     Trace("repeated frame: same answer again");
     return last_.Answer;
   }
@@ -149,9 +149,7 @@ void SimulatedExchange::Send(uint8_t number, const std::vector<uint8_t>& answer)
     Emit(std::move(bytes));
 }
 
-void SimulatedExchange::Emit(std::vector<uint8_t> bytes) {
-  output_.insert(output_.end(), bytes.begin(), bytes.end());
-}
+void SimulatedExchange::Emit(std::vector<uint8_t> bytes) { output_.Queue(bytes, nowMs_); }
 
 void SimulatedExchange::Trace(const std::string& line) {
   if (OnTrace) OnTrace(nowMs_, line);

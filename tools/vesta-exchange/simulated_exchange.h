@@ -12,6 +12,7 @@
 #include "exchange_clock.h"
 #include "exchange_model.h"
 #include "fault_switches.h"
+#include "line_pacer.h"
 #include "link/packet_frame.h"
 #include "request_handler.h"
 #include "traffic_model.h"
@@ -36,12 +37,23 @@ class SimulatedExchange {
   void Receive(const std::vector<uint8_t>& bytes) { Receive(bytes.data(), bytes.size()); }
   // The bytes due for the line; taking them empties the output.
   std::vector<uint8_t> TakeOutput();
-  bool HasOutput() const { return !output_.empty(); }
+  bool HasOutput() const { return !output_.Empty(); }
   // Lets time pass: the traffic model runs and delayed answers fall due.
   void Advance(int64_t ms);
   int64_t NowMs() const { return nowMs_; }
-  // Milliseconds until the next delayed answer is due, or -1 when none waits.
+  // Milliseconds until the next delayed answer is due or the next paced
+  // byte has left, or -1 when nothing waits.
   int64_t MsUntilNextAnswer() const;
+
+  // Paces the output at the line's speed (ten bit times a byte); 0 sends
+  // every answer at once, as a pseudo-terminal passes it.
+  void SetLineSpeed(int baud) { output_.SetBaudRate(baud); }
+  // The exchange's own rule for a frame that repeats the one before it
+  // (same packet number, same payload): it is the agent's retransmission of
+  // a request whose answer went missing, so it gets that answer again and
+  // changes nothing. Off, every frame is acted on, and a repeated command 4
+  // takes the next billing record.
+  void SetRepeatRule(bool on) { repeatRule_ = on; }
 
   // One line of the control protocol (fault switches and content commands);
   // returns the reply line.
@@ -79,7 +91,8 @@ class SimulatedExchange {
   FaultSwitches faults_;
   FrameReceiver receiver_;
   LastExchange last_;
-  std::vector<uint8_t> output_;
+  bool repeatRule_ = true;
+  LinePacer output_;
   std::multimap<int64_t, std::vector<uint8_t>> delayed_;   // due time -> bytes
   int64_t nowMs_ = 0;
   size_t framesReceived_ = 0;
