@@ -149,6 +149,88 @@ TEST(FrameReceiver, EdgeCasesOfTheByteStream) {
   }
 }
 
+// Every cell of the receive state table: from a state, one byte of each
+// kind (0xEE, '#', any other) leads to the next state, and the bytes after
+// it show what was kept (a frame completes) or dropped (a stray follows).
+TEST(FrameReceiver, EveryCellOfTheStateTable) {
+  using S = FrameReceiver::State;
+  const Bytes a = GoldenFrame(1, {0x10, 0x20, 0x30});   // EE 23 04 00 01 10 ...
+  const Bytes e = GoldenFrame(1, {0xEE, 0x20, 0x30});   // EE 23 04 00 01 EE EE 20 ...
+  const Bytes h = GoldenFrame(1, {0x23, 0x20, 0x30});   // EE 23 04 00 01 23 20 ...
+  const Bytes len35 = GoldenFrame(2, Bytes(34, 0x11));  // LEN low byte '#'
+  const Bytes len238 = GoldenFrame(3, Bytes(237, 0x11));  // LEN low byte 0xEE, doubled
+  ASSERT_EQ(len35[2], 0x23);
+  ASSERT_EQ(Bytes(len238.begin(), len238.begin() + 5), (Bytes{0xEE, 0x23, 0xEE, 0xEE, 0x00}));
+  auto from = [](const Bytes& frame, size_t first) { return Bytes(frame.begin() + first, frame.end()); };
+  auto upTo = [](const Bytes& frame, size_t end) { return Bytes(frame.begin(), frame.begin() + end); };
+  const std::vector<Event> frameA{Packet(Body(1, {0x10, 0x20, 0x30}))};
+  const std::vector<Event> frameE{Packet(Body(1, {0xEE, 0x20, 0x30}))};
+
+  struct Case {
+    const char* Name;
+    Bytes Prefix;
+    S From;
+    uint8_t B;
+    S To;
+    Bytes Suffix;
+    std::vector<Event> Expected;   // everything reported, prefix to suffix
+  } cases[] = {
+      {"Hunt 0xEE: a frame may start", {}, S::Hunt, 0xEE, S::MarkSeen, from(a, 1), frameA},
+      {"Hunt '#': stray", {}, S::Hunt, 0x23, S::Hunt, {}, {Stray(0x23)}},
+      {"Hunt other: stray", {}, S::Hunt, 0x41, S::Hunt, {}, {Stray(0x41)}},
+      {"MarkSeen 0xEE: stays", {0xEE}, S::MarkSeen, 0xEE, S::MarkSeen, from(a, 1), frameA},
+      {"MarkSeen '#': the length follows", {0xEE}, S::MarkSeen, 0x23, S::LenLow, from(a, 2), frameA},
+      {"MarkSeen other: dropped, back to Hunt", {0xEE}, S::MarkSeen, 0x41, S::Hunt, {0x42}, {Stray(0x42)}},
+      {"LenLow 0xEE: low byte, a double must follow", upTo(len238, 2), S::LenLow, 0xEE, S::LenLowMark,
+       from(len238, 3), {Packet(Body(3, Bytes(237, 0x11)))}},
+      {"LenLow '#': the low byte", upTo(len35, 2), S::LenLow, 0x23, S::LenHigh, from(len35, 3),
+       {Packet(Body(2, Bytes(34, 0x11)))}},
+      {"LenLow other: the low byte", upTo(a, 2), S::LenLow, 0x04, S::LenHigh, from(a, 3), frameA},
+      {"LenLowMark 0xEE: the double of the low byte", upTo(len238, 3), S::LenLowMark, 0xEE, S::LenHigh,
+       from(len238, 4), {Packet(Body(3, Bytes(237, 0x11)))}},
+      {"LenLowMark '#': a new frame starts", {0xEE, 0x23, 0xEE}, S::LenLowMark, 0x23, S::LenLow, from(a, 2),
+       frameA},
+      {"LenLowMark other: abandoned with the byte", {0xEE, 0x23, 0xEE}, S::LenLowMark, 0x41, S::Hunt, {0x42},
+       {Stray(0x42)}},
+      {"LenHigh 0xEE: high byte, a double must follow", {0xEE, 0x23, 0x04}, S::LenHigh, 0xEE, S::LenHighMark,
+       {0xEE, 0x42}, {Stray(0x42)}},
+      {"LenHigh '#': high byte, LEN 0x2304 too long", {0xEE, 0x23, 0x04}, S::LenHigh, 0x23, S::Hunt, {0x42},
+       {Stray(0x42)}},
+      {"LenHigh other: LEN within the limit, the body follows", upTo(a, 3), S::LenHigh, 0x00, S::Body,
+       from(a, 4), frameA},
+      {"LenHigh other: LEN 516 over the limit", {0xEE, 0x23, 0x04}, S::LenHigh, 0x02, S::Hunt, {0x42},
+       {Stray(0x42)}},
+      {"LenHighMark 0xEE: the double, LEN 0xEE04 too long", {0xEE, 0x23, 0x04, 0xEE}, S::LenHighMark, 0xEE,
+       S::Hunt, {0x42}, {Stray(0x42)}},
+      {"LenHighMark '#': a new frame starts", {0xEE, 0x23, 0x04, 0xEE}, S::LenHighMark, 0x23, S::LenLow,
+       from(a, 2), frameA},
+      {"LenHighMark other: abandoned with the byte", {0xEE, 0x23, 0x04, 0xEE}, S::LenHighMark, 0x41, S::Hunt,
+       {0x42}, {Stray(0x42)}},
+      {"Body 0xEE: stored, a double must follow", upTo(e, 5), S::Body, 0xEE, S::BodyMark, from(e, 6), frameE},
+      {"Body '#': stored", upTo(h, 5), S::Body, 0x23, S::Body, from(h, 6), {Packet(Body(1, {0x23, 0x20, 0x30}))}},
+      {"Body other: stored", upTo(a, 5), S::Body, 0x10, S::Body, from(a, 6), frameA},
+      {"BodyMark 0xEE: the double is discarded", upTo(e, 6), S::BodyMark, 0xEE, S::Body, from(e, 7), frameE},
+      {"BodyMark '#': abandoned, a new frame starts", upTo(e, 6), S::BodyMark, 0x23, S::LenLow, from(a, 2),
+       frameA},
+      {"BodyMark other: abandoned with the byte", upTo(e, 6), S::BodyMark, 0x41, S::Hunt, {0x42},
+       {Stray(0x42)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<Event> events;
+    FrameReceiver rx;
+    rx.MaxPacketSize = 512;
+    rx.OnPacket = [&](int count, const uint8_t* data) { events.push_back(Packet(Bytes(data, data + count))); };
+    rx.OnStray = [&](uint8_t b) { events.push_back(Stray(b)); };
+    for (uint8_t b : c.Prefix) rx.Process(b);
+    ASSERT_EQ(rx.CurrentState(), c.From);
+    rx.Process(c.B);
+    EXPECT_EQ(rx.CurrentState(), c.To);
+    for (uint8_t b : c.Suffix) rx.Process(b);
+    EXPECT_EQ(events, c.Expected);
+  }
+}
+
 TEST(FrameReceiver, LengthLimitFollowsMaxPacketSize) {
   const Bytes payload512(512, 0x41);
   const Bytes payload513(513, 0x41);
