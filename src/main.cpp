@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "controller/command_line.h"
 #include "controller/main_form.h"
 #include "platform/application.h"
 #include "platform/qt/qt_backend.h"
@@ -12,11 +13,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> params(argv, argv + argc);
   bool console = false;
   for (const auto& p : params) console = console || p == "/console";
-  std::string commandLine;
-  for (const auto& p : params) commandLine += p + " ";
-  // The service switch counts anywhere in the command line, even inside a
-  // longer word. Service mode runs headless.
-  bool service = commandLine.find("/service") != std::string::npos;
+  // Service mode runs headless.
+  bool service = ServiceSwitchGiven(params);
   bool widgets = !console && !service && DisplayAvailable();
 
   try {

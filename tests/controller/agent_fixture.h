@@ -47,8 +47,9 @@ class AgentFixture : public ::testing::Test {
     std::ofstream(IniPath(), std::ios::binary) << text;
   }
 
-  void Start(std::vector<std::string> extraParams = {}) {
-    std::vector<std::string> params{ExePath()};
+  // parameterZero: the program as the command line names it (default: its path).
+  void Start(std::vector<std::string> extraParams = {}, std::string parameterZero = "") {
+    std::vector<std::string> params{parameterZero.empty() ? ExePath() : parameterZero};
     params.insert(params.end(), extraParams.begin(), extraParams.end());
     app_ = std::make_unique<TApplication>(backend_, params);
     app_->ExeName = ExePath();

@@ -129,6 +129,34 @@ TEST_F(Startup, HideIsCaseSensitiveAndCountsInAnyPosition) {
   EXPECT_FALSE(form_->Visible());
 }
 
+// "/hide" is a parameter equal to it, in any position, the program's own
+// (parameter 0) included; nothing else hides the window.
+TEST_F(Startup, HideSwitchRules) {
+  struct Case {
+    std::string ParameterZero;
+    std::vector<std::string> Params;
+    bool Hidden;
+  } cases[] = {
+      {"", {}, false},
+      {"", {"/hide"}, true},
+      {"", {"x", "y", "/hide"}, true},
+      {"/hide", {}, true},
+      {"", {"/HIDE"}, false},
+      {"", {"-hide"}, false},
+      {"", {"/hidex"}, false},
+      {"", {" /hide"}, false},
+      {"", {"x/hide"}, false},
+  };
+  WriteIni("[Set]\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ParameterZero + " " + ::testing::PrintToString(c.Params));
+    form_.reset();
+    Start(c.Params, c.ParameterZero);
+    EXPECT_EQ(form_->FHideAtStart, c.Hidden);
+    EXPECT_EQ(form_->Visible(), !c.Hidden);
+  }
+}
+
 TEST_F(Startup, TrayMenuAndClose) {
   WriteIni("[Set]\r\n");
   Start();
