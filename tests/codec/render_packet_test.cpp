@@ -1,6 +1,7 @@
 // Log lines of requests and replies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -122,4 +123,42 @@ TEST(RenderPacket, TDataUsesTheLanguageTextsOfItsHooks) {
   std::string text;
   data.RenderPacket(TPacketDirection::Request, text, bytes.data(), 3, 0, false);
   EXPECT_EQ(text, "cmd0 str22");
+}
+
+// Every value of a request's command byte falls in one of three classes,
+// and every value of a reply's request type in one of four; the lists are
+// written out here as the rendering rules give them.
+TEST(RenderPacket, ByteClassesOverAll256CommandValues) {
+  auto in = [](int v, std::initializer_list<int> list) {
+    return std::find(list.begin(), list.end(), v) != list.end();
+  };
+  for (int b0 = 0; b0 < 256; ++b0) {
+    SCOPED_TRACE("request " + std::to_string(b0));
+    const uint8_t b = static_cast<uint8_t>(b0);
+    const bool singleByte = in(b0, {2, 3, 4, 5, 6, 13, 14, 16, 17, 23});
+    const bool plain = in(b0, {7, 8, 9, 10, 11, 12, 15, 18, 19, 20, 21, 22, 24, 25, 26, 27, 28, 29, 30, 31});
+    const std::string name = "cmd" + std::to_string(b0);
+    if (singleByte) {
+      EXPECT_EQ(Render(TPacketDirection::Request, {b}), name);
+      EXPECT_EQ(Render(TPacketDirection::Request, {b, 5, 2, 9}, 0, true), "Cmd: ERROR");
+    } else if (plain) {
+      EXPECT_EQ(Render(TPacketDirection::Request, {b}), name);
+      EXPECT_EQ(Render(TPacketDirection::Request, {b, 5, 2, 9}, 0, true), name + " 5 2 9");
+    } else {
+      const std::string command = b0 >= 44 ? "Cmd: " + std::to_string(b0) + " " : name + " ";
+      EXPECT_EQ(Render(TPacketDirection::Request, {b}), command);
+      EXPECT_EQ(Render(TPacketDirection::Request, {b, 5, 2, 9}, 0, true), command + "str5[2] 9");
+    }
+  }
+  for (int t = 0; t < 256; ++t) {
+    SCOPED_TRACE("reply to " + std::to_string(t));
+    const bool structure = in(t, {0, 1, 15, 17, 18, 19, 22}) || t >= 24;
+    const std::string name = "cmd" + std::to_string(t);
+    std::string expected;
+    if (structure) expected = "str5[2] 9";
+    else if (t == 4 || t == 5) expected = name + "  5 2 9";
+    else if (t == 12) expected = name + " 5 5 2 9";
+    else expected = name + " 5 2 9";
+    EXPECT_EQ(Render(TPacketDirection::Reply, {0, 5, 2, 9}, static_cast<uint8_t>(t), true), expected);
+  }
 }

@@ -58,6 +58,14 @@ class AgentFixture : public ::testing::Test {
     startMs_ = backend_.ElapsedMs();
   }
 
+  // Ends a running agent, its shutdown frame included, and forgets the
+  // frames seen, so a test can start another.
+  void StopAndForget() {
+    form_.reset();
+    CollectFrames();
+    frames_.clear();
+  }
+
   // Advances time and collects the frames the agent wrote meanwhile.
   void Advance(int64_t ms) {
     backend_.AdvanceMs(ms);

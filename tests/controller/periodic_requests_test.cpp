@@ -114,3 +114,80 @@ TEST(BillingList, KeepsThe201NewestWithAbsoluteCounters) {
   list.Add("record 249");
   EXPECT_EQ(list.FBillingEnd, 250) << "a repeat of the last record is not listed again";
 }
+
+// Each timer queues its own letter; the five polling timers write their
+// note to the list while Com_LocOut is on and polling runs, TimerShorts none.
+TEST_F(PeriodicRequests, EachTimerQueuesItsLetterWithItsNote) {
+  struct Row {
+    const char* Name;
+    TTimer TMainForm::*Timer;
+    bool DeskActive;
+    std::vector<std::string> Letters;
+    const char* Note;   // nullptr: none
+  } rows[] = {
+      {"TimerAN", &TMainForm::TimerAN, false, {"A"}, "Port state table"},
+      {"TimerAN with the call control", &TMainForm::TimerAN, true, {"A", "F"}, "Port state table"},
+      {"TimerSW", &TMainForm::TimerSW, false, {"X"}, "Short status"},
+      {"TimerSMS", &TMainForm::TimerSMS, false, {"S"}, "Message slots"},
+      {"TimerMSG", &TMainForm::TimerMSG, false, {"M"}, "Mailbox message counts"},
+      {"TimerUR", &TMainForm::TimerUR, false, {"U"}, "Billing record"},
+      {"TimerShorts", &TMainForm::TimerShorts, false, {"p"}, nullptr},
+  };
+  for (const Row& row : rows) {
+    for (bool locOut : {false, true}) {
+      for (bool polling : {true, false}) {
+        SCOPED_TRACE(std::string(row.Name) + (locOut ? ", Com_LocOut" : "") + (polling ? "" : ", halted"));
+        StopAndForget();
+        WriteIni(std::string("[Log]\r\nCom_LocOut=") + (locOut ? "1" : "0") + "\r\n");
+        Start();
+        form_->CommPax1->Close();   // nothing is sent: the letters stay queued
+        form_->ClearRequestQueue();
+        form_->FDeskActive = row.DeskActive;
+        form_->TimerTick.SetEnabled(polling);
+        TTimer& timer = (*form_).*row.Timer;
+        timer.SetEnabled(true);
+        Advance(timer.Interval());
+        EXPECT_EQ(form_->RequestQueue()->Keys(), row.Letters);
+        const bool noted = row.Note && locOut && polling;
+        EXPECT_EQ(CountLines("<LOC "), noted ? 1 : 0);
+        if (noted) {
+          EXPECT_EQ(CountLines(std::string("<LOC ") + row.Note), 1);
+        }
+      }
+    }
+  }
+}
+
+// CheckAnTimeOut and CheckSwTimeOut stop their timer at the first idle tick
+// after more than the time-out since a client last asked; the port state
+// timer keeps running while the call control runs.
+TEST_F(PeriodicRequests, AnAndSwTimersStopAfterMoreThanTheirTimeOut) {
+  struct Row {
+    const char* Name;
+    TTimer TMainForm::*Timer;
+    TDateTime TMainForm::*AskedAt;
+    bool DeskActive;
+    bool Stops;
+  } rows[] = {
+      {"TimerSW", &TMainForm::TimerSW, &TMainForm::FSwAskedAt, false, true},
+      {"TimerSW with the call control", &TMainForm::TimerSW, &TMainForm::FSwAskedAt, true, true},
+      {"TimerAN", &TMainForm::TimerAN, &TMainForm::FAnAskedAt, false, true},
+      {"TimerAN with the call control", &TMainForm::TimerAN, &TMainForm::FAnAskedAt, true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    StopAndForget();
+    // Long intervals: nothing goes out, so every tick finds the cycle idle.
+    StartAndInitialise("[Set]\r\nReadUct=0\r\n[Timer]\r\nANInterval=60000\r\nSWInterval=60000\r\n"
+                       "ANTimeOut=4\r\nSWTimeOut=4\r\n",
+                       {0, 14, 0, 2, 0, 1});
+    form_->FDeskActive = row.DeskActive;
+    (*form_).*row.AskedAt = backend_.Now();
+    TTimer& timer = (*form_).*row.Timer;
+    timer.SetEnabled(true);
+    Advance(4000);   // exactly the time-out: still running
+    EXPECT_TRUE(timer.Enabled());
+    Advance(100);
+    EXPECT_EQ(timer.Enabled(), !row.Stops);
+  }
+}

@@ -213,3 +213,148 @@ TEST_F(PollingCycle, AWriteErrorEndsTheTickAndTheRequestGoesOutLater) {
   ASSERT_FALSE(frames_.empty());
   EXPECT_EQ(frames_.back().Payload, Bytes{13});
 }
+
+// A reply is taken only under the number of the last transmission, even
+// when an older request still waits under its own number: a client request
+// that timed out, or an own request from before a link-down pause.
+TEST_F(PollingCycle, ALateReplyIsDroppedThoughItsRequestStillWaits) {
+  const Bytes clientRequest{0, 25, 3};
+  struct Case {
+    const char* Name;
+    std::string Ini;
+    std::function<void(TMainForm&)> Prepare;   // queues what goes out first
+  } cases[] = {
+      {"a client request that timed out", "[Set]\r\n",
+       [&](TMainForm& f) {
+         f.ClearRequestQueue();
+         f.QueueRequest('T', 77, clientRequest.data(), 3);
+       }},
+      {"an own request before a link-down pause", "[Timer]\r\nMaxTick=1\r\nMaxError=1\r\nMaxErrorTick=2\r\n",
+       [](TMainForm&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    StopAndForget();
+    StartWith(c.Ini);
+    c.Prepare(*form_);
+    for (int tick = 0; tick < 30 && frames_.size() < 2; ++tick) {
+      if (frames_.size() == 1 && form_->FLinkState == lsIdle && form_->RequestQueue()->Empty())
+        form_->QueueRequest('C');
+      Advance(100);
+    }
+    ASSERT_EQ(frames_.size(), 2u);
+    ASSERT_EQ(frames_[0].Number, 1);
+    ASSERT_EQ(frames_[1].Number, 2);
+    ASSERT_EQ(form_->PendingRequests()->Count(), 2);
+    AnswerAs(1, kConfig);
+    EXPECT_EQ(form_->FLinkState, lsWaitReply);
+    EXPECT_EQ(form_->PendingRequests()->Count(), 2) << "the older request is not taken";
+    AnswerAs(2, kConfig);
+    EXPECT_EQ(form_->FLinkState, lsIdle);
+    EXPECT_EQ(form_->PendingRequests()->Count(), 1);
+  }
+}
+
+// Time-outs count since start: a good reply in between does not reset them.
+TEST_F(PollingCycle, AGoodReplyDoesNotResetTheTimeOutCount) {
+  StartWith("[Timer]\r\nMaxTick=2\r\nMaxError=3\r\n");
+  const Bytes answers[] = {kConfig, Bytes(8, 0)};
+  for (int request = 0; request < 2; ++request) {
+    const size_t sent = frames_.size();
+    for (int tick = 0; tick < 10 && frames_.size() < sent + 2; ++tick) Advance(100);
+    ASSERT_EQ(frames_.size(), sent + 2) << "sent and sent again after one time-out";
+    ASSERT_EQ(form_->FErrorCount, request + 1);
+    Answer(answers[request]);
+    ASSERT_EQ(form_->FLinkState, lsIdle);
+    EXPECT_EQ(form_->FErrorCount, request + 1) << "a good reply keeps the count";
+  }
+  Advance(100);   // 'x' goes out
+  Advance(200);   // its first time-out is the third since start
+  EXPECT_EQ(form_->FLinkState, lsLinkDown);
+  EXPECT_EQ(CountLines("!Err Communication with the exchange failed"), 1);
+}
+
+// Replies are awaited in lsWaitReply and lsWaitClient only: a frame that
+// arrives idle or before a retransmission is dropped whole, and does not
+// even count as the line's recovery (lsLinkDown: see above).
+TEST_F(PollingCycle, AFrameWhileIdleOrAboutToResendChangesNothing) {
+  const Bytes clientRequest{0, 25, 3};
+  struct Case {
+    const char* Name;
+    std::string Ini;
+    std::function<void(TMainForm&)> Prepare;
+    int64_t Wait;
+    TLinkState State;
+  } cases[] = {
+      {"idle after a client's wait", "[Set]\r\n",
+       [&](TMainForm& f) {
+         f.ClearRequestQueue();
+         f.QueueRequest('T', 5, clientRequest.data(), 3);
+       },
+       1000, lsIdle},
+      {"a time-out, the packet goes out again at the next tick", "[Timer]\r\nMaxTick=2\r\n",
+       [](TMainForm&) {}, 300, lsResend},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    StopAndForget();
+    StartWith(c.Ini);
+    c.Prepare(*form_);
+    Advance(c.Wait);
+    ASSERT_EQ(form_->FLinkState, c.State);
+    ASSERT_EQ(frames_.size(), 1u);
+    form_->FLinkFailed = true;
+    const size_t lines = LogLines().size();
+    AnswerAs(frames_[0].Number, kConfig);
+    EXPECT_EQ(form_->FLinkState, c.State);
+    EXPECT_EQ(form_->PendingRequests()->Count(), 1) << "the request is not taken";
+    EXPECT_TRUE(form_->FLinkFailed);
+    EXPECT_EQ(LogLines().size(), lines);
+  }
+}
+
+// Byte 0xE0 outside a frame ends the current wait at the next tick; while
+// idle it has no effect, and no other byte has one.
+TEST_F(PollingCycle, AByteOutsideAFrameCutsOnlyAWaitAndOnlyWhenItIs0xE0) {
+  const Bytes clientRequest{0, 25, 3};
+  struct Case {
+    const char* Name;
+    std::function<void(TMainForm&)> Prepare;   // the cycle is in its state after 100 ms
+    uint8_t Byte;
+    TLinkState After;   // the state one tick after the byte
+  } cases[] = {
+      {"0xE0 while waiting for a client",
+       [&](TMainForm& f) {
+         f.ClearRequestQueue();
+         f.QueueRequest('T', 5, clientRequest.data(), 3);
+       },
+       0xE0, lsIdle},
+      {"0xE0 while idle", [](TMainForm& f) { f.ClearRequestQueue(); }, 0xE0, lsIdle},
+      {"0xE1 while waiting for a reply", [](TMainForm&) {}, 0xE1, lsWaitReply},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    StopAndForget();
+    StartWith();
+    c.Prepare(*form_);
+    Advance(100);
+    const size_t sent = frames_.size();
+    line_->DeliverToAgent({c.Byte});
+    backend_.RunPending();
+    Advance(100);
+    EXPECT_EQ(form_->FLinkState, c.After);
+    EXPECT_EQ(form_->FErrorCount, 0);
+    EXPECT_EQ(frames_.size(), sent) << "nothing is sent again";
+    // The request on the line (one sent now when idle) waits its whole time.
+    int64_t waited = 100;
+    if (c.After == lsIdle) {
+      form_->QueueRequest('C');
+      Advance(100);
+      waited = 0;
+    }
+    Advance(800 - waited);
+    EXPECT_EQ(form_->FLinkState, lsWaitReply);
+    Advance(100);
+    EXPECT_EQ(form_->FLinkState, lsResend) << "the time-out comes after MaxTick ticks";
+  }
+}
