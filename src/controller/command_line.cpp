@@ -2,6 +2,6 @@
 
 bool ServiceSwitchGiven(const std::vector<std::string>& params) {
   std::string commandLine;
-  for (const auto& p : params) commandLine += p + " ";
+  for (size_t i = 1; i < params.size(); ++i) commandLine += params[i] + " ";
   return commandLine.find("/service") != std::string::npos;
 }

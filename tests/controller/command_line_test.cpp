@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(CommandLine, ServiceSwitchAnywhereEvenInsideAWordAndOnlyInSmallLetters) {
+TEST(CommandLine, ServiceSwitchAnywhereAfterTheProgramEvenInsideAWordAndOnlyInSmallLetters) {
   struct Case {
     std::vector<std::string> Params;
     bool Service;
@@ -14,6 +14,8 @@ TEST(CommandLine, ServiceSwitchAnywhereEvenInsideAWordAndOnlyInSmallLetters) {
       {{"/usr/bin/vesta-agent", "/SERVICE"}, false},
       {{"/usr/bin/vesta-agent", "-service"}, false},
       {{"/usr/bin/vesta-agent", "/serv", "ice"}, false},
+      {{"/srv/service/vesta-agent"}, false},   // the program's own path
+      {{"/srv/service/vesta-agent", "/service"}, true},
   };
   for (const Case& c : cases) EXPECT_EQ(ServiceSwitchGiven(c.Params), c.Service) << ::testing::PrintToString(c.Params);
 }
