@@ -10,6 +10,7 @@
 
 #include "codec/data.h"
 #include "controller/billing_list.h"
+#include "controller/reopen_backoff.h"
 #include "controller/request_queue.h"
 #include "language/nls.h"
 #include "link/commpax.h"
@@ -106,6 +107,11 @@ class TMainForm : public TForm {
   void HandleInfoReply(uint8_t* payload, int n);
   void HandleMailboxListReply(uint8_t* payload, int n);
 
+  // The serial line failed: declared failed at once, closed, and reopened
+  // on a back-off by TimerReopen.
+  void LineFailed(const ECommError& error);
+  void TimerReopenTimer();
+
   // Alarms to the mail gateway; the gateway sets the sink when it runs.
   void SendTrap(TTrapKind kind);
   std::function<void(TTrapKind)> TrapSink;
@@ -120,6 +126,8 @@ class TMainForm : public TForm {
   TServerSocket ServerSocket1;
   TTimer TimerTick{100}, TimerAN{600}, TimerMSG{11000}, TimerSMS{5000}, TimerUR{1000},
       TimerSW{600}, TimerShorts{40000};
+  // Reopens a failed serial line; runs only while the line is closed.
+  TTimer TimerReopen{TReopenBackoff::kFirstMs};
   TListBox* ListBox1 = nullptr;
   TStatusBar* StatusBar1 = nullptr;
   TButton* Button4 = nullptr;
@@ -171,6 +179,9 @@ class TMainForm : public TForm {
   void TranslateAtStart(bool settingsFileExists);
   void OpenServerSocket();
   void OpenSerialPort();
+  void ReportSerialOpenFailure(const std::string& reason);
+  std::string SerialFailureReason(const ECommError& error) const;
+  void ScheduleReopen();
   void QueueFromTimer(char letter, int noteText);
   void DispatchHead();
   void DispatchOwnRequest(char letter, int value);
@@ -183,6 +194,7 @@ class TMainForm : public TForm {
                           TMsgDlgButtons buttons);
 
   TMainFormOptions options_;
+  TReopenBackoff FReopenBackoff;
   std::string FIniFileName;
   std::unique_ptr<TRequestQueue> FRequestQueue;
   std::unique_ptr<TPendingRequests> FPendingRequests;

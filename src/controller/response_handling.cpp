@@ -16,6 +16,8 @@ std::string Hex(unsigned value, int minDigits) {
 }  // namespace
 
 void TMainForm::CommPax1RxPacket(TCommPax&, int count, const uint8_t* data) {
+  // A frame proves the line: a later failure is retried quickly again.
+  FReopenBackoff.Reset();
   if (FLinkState != lsWaitReply && FLinkState != lsWaitClient) return;
   if (FLinkFailed) {
     LogEvent("-OK-", Text(117));
