@@ -1,7 +1,7 @@
 #pragma once
 // TCP listening and client connections over QTcpServer / QTcpSocket.
 #include <QPointer>
-#include <QTcpServer>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTimer>
 #include <memory>
@@ -29,18 +29,23 @@ class QtConnection final : public IClientConnection {
   bool backedUp_ = false;
 };
 
+// A listening socket of our own: QTcpServer takes running out of file
+// descriptors for a passing condition and retries accept() without pause.
 class QtListener final : public IServerListener {
  public:
   static std::unique_ptr<QtListener> Listen(const std::string& bindAddress, int port,
                                             std::string& error);
-  int Port() const override { return server_->serverPort(); }
+  ~QtListener() override;
+  int Port() const override { return port_; }
 
  private:
-  QtListener();
-  void TakePendingConnections();
-  void AcceptFailed();
+  QtListener(int fd, int port);
+  void AcceptPending();
+  void Pause(int error);
 
-  std::unique_ptr<QTcpServer> server_;
+  int fd_;
+  int port_;
+  std::unique_ptr<QSocketNotifier> notifier_;
   // Accepting is paused after a failure and tried again on this timer.
   QTimer retry_;
   bool paused_ = false;
