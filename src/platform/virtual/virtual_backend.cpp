@@ -108,7 +108,9 @@ std::unique_ptr<ISerialDevice> VirtualBackend::OpenSerial(const std::string& pat
   return it->second->OpenDevice();
 }
 
-std::unique_ptr<IServerListener> VirtualBackend::Listen(int port, std::string& error) {
+std::unique_ptr<IServerListener> VirtualBackend::Listen(const std::string& bindAddress, int port,
+                                                       std::string& error) {
+  network_.LastBindAddress = bindAddress;
   return network_.Listen(port, error, [this](std::function<void()> fn) { Post(std::move(fn)); });
 }
 
