@@ -25,12 +25,11 @@ int MsUntil(long long deadline) {
 }
 
 // Waits for events on fd until deadline; 0 when the time ran out, -1 on error.
-int WaitFor(int fd, short events, long long deadline, short& revents) {
+int WaitFor(int fd, short events, long long deadline) {
   for (;;) {
     pollfd p{fd, events, 0};
     const int n = poll(&p, 1, MsUntil(deadline));
     if (n < 0 && errno == EINTR) continue;
-    revents = p.revents;
     return n;
   }
 }
@@ -48,8 +47,7 @@ int ConnectOne(const addrinfo& address, long long deadline, int& errorCode) {
   if (connect(fd, address.ai_addr, address.ai_addrlen) != 0) {
     errorCode = errno;
     if (errorCode == EINPROGRESS) {
-      short revents = 0;
-      if (WaitFor(fd, POLLOUT, deadline, revents) <= 0) {
+      if (WaitFor(fd, POLLOUT, deadline) <= 0) {
         errorCode = ETIMEDOUT;
       } else {
         socklen_t length = sizeof errorCode;
@@ -73,7 +71,7 @@ AgentConnection::~AgentConnection() {
 }
 
 bool AgentConnection::Connect(const std::string& host, int port, int timeoutMs,
-                                        std::string& error) {
+                              std::string& error) {
   const long long deadline = NowMs() + timeoutMs;
   const std::string where = host + ":" + std::to_string(port);
   addrinfo hints{};
@@ -121,8 +119,7 @@ bool AgentConnection::SendAll(const std::vector<uint8_t>& request, long long dea
       sent += static_cast<size_t>(n);
       continue;
     }
-    short revents = 0;
-    if (n < 0 && (errno == EAGAIN || errno == EINTR) && WaitFor(fd_, POLLOUT, deadline, revents) > 0)
+    if (n < 0 && (errno == EAGAIN || errno == EINTR) && WaitFor(fd_, POLLOUT, deadline) > 0)
       continue;
     error = std::string("cannot send the request: ") +
             (n < 0 && errno != EAGAIN ? std::strerror(errno) : "the agent does not take it");
@@ -139,8 +136,7 @@ TAnswerResult AgentConnection::Receive(long long deadline, std::vector<uint8_t>&
     if (!answer.empty() && NowMs() >= deadline) return TAnswerResult::Answered;
     long long until = deadline;
     if (!answer.empty() && NowMs() + kQuietMs < deadline) until = NowMs() + kQuietMs;
-    short revents = 0;
-    const int ready = WaitFor(fd_, POLLIN, until, revents);
+    const int ready = WaitFor(fd_, POLLIN, until);
     if (ready == 0) return answer.empty() ? TAnswerResult::TimedOut : TAnswerResult::Answered;
     const ssize_t n = ready < 0 ? -1 : recv(fd_, chunk, sizeof chunk, 0);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;

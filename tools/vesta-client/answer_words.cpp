@@ -36,8 +36,8 @@ std::string PrintableText(const std::string& bytes) {
   std::string shown;
   for (size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    const bool c1 = c == 0xC2 && i + 1 < text.size() &&
-                    static_cast<unsigned char>(text[i + 1]) < 0xA0;
+    const bool c1 =
+        c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0;
     if (c1) {
       shown += Escaped(c) + Escaped(static_cast<unsigned char>(text[++i]));
     } else if (c < 0x20 || c == 0x7F) {

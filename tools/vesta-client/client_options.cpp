@@ -7,10 +7,9 @@ namespace {
 
 // Plain decimal digits only: "0x10", "+1" or "1e2" are not numbers here.
 bool ParseDecimal(const std::string& text, int& value) {
-  if (text.empty() || text.size() > 9) return false;
-  const char* end = text.data() + text.size();
-  auto [at, failure] = std::from_chars(text.data(), end, value);
-  return failure == std::errc() && at == end && text.find_first_not_of("0123456789") == std::string::npos;
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  return std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc();
 }
 
 bool IsOption(const std::string& arg) {

@@ -6,10 +6,10 @@
 
 struct ClientOptions {
   std::string Host = "localhost";
-  int Port = 1234;              // the agent's default IPPort
-  int TimeoutMs = 2000;         // for the connection and for each answer
-  int EveryMs = 1000;           // from the start of one request to the start of the next
-  int Count = 1;                // 0: until interrupted
+  int Port = 1234;       // the agent's default IPPort
+  int TimeoutMs = 2000;  // for the connection and for each answer
+  int EveryMs = 1000;    // from the start of one request to the start of the next
+  int Count = 1;         // 0: until interrupted
   bool Raw = false;
   bool Help = false;
   bool Version = false;

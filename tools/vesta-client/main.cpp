@@ -24,14 +24,9 @@ int Fail(int code, const std::string& message) {
 }
 
 int ExitCodeOf(TAnswerResult result) {
-  switch (result) {
-    case TAnswerResult::Answered: return kExitAnswered;
-    case TAnswerResult::TimedOut: return kExitTimedOut;
-    case TAnswerResult::Closed:
-    case TAnswerResult::Failed:
-    case TAnswerResult::TooLong: break;
-  }
-  return kExitConnectionLost;
+  if (result == TAnswerResult::Answered) return kExitAnswered;
+  if (result == TAnswerResult::TimedOut) return kExitTimedOut;
+  return kExitConnectionLost;  // closed, reset, or more than any answer
 }
 
 void PrintAnswer(const ClientOptions& options, const std::vector<uint8_t>& answer,

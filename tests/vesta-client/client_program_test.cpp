@@ -206,9 +206,9 @@ struct ServedCase {
   size_t RequestSize;
   std::vector<Reply> Replies;
   int ExitCode;
-  std::string Out;        // standard output, exactly
-  std::string ErrPart;    // found in standard error ("" : standard error empty)
-  std::string Received;   // what the server received, exactly
+  std::string Out;       // standard output, exactly
+  std::string ErrPart;   // found in standard error ("": standard error empty)
+  std::string Received;  // what the server received, exactly
 };
 
 void PrintTo(const ServedCase& c, std::ostream* os) { *os << c.Name; }
@@ -314,7 +314,8 @@ const BadArgumentsCase kBadArguments[] = {
     {"TooLongForTheAgent", std::vector<std::string>(501, "1"), "the request has 501 bytes"},
 };
 
-class BadArguments : public ClientProgram, public ::testing::WithParamInterface<BadArgumentsCase> {};
+class BadArguments : public ClientProgram,
+                     public ::testing::WithParamInterface<BadArgumentsCase> {};
 
 TEST_P(BadArguments, EndWithCodeTwoAndSendNothing) {
   LoopbackServer server(1, {});
@@ -345,7 +346,8 @@ TEST_F(ClientProgram, ARefusedConnectionEndsWithCodeThree) {
 // --every counts from the start of one request to the start of the next.
 TEST_F(ClientProgram, RepeatsAtTheGivenPace) {
   LoopbackServer server(1, {Answer({Bytes({0})}), Answer({Bytes({0})}), Answer({Bytes({0})})});
-  const RunResult run = Run(AgainstPort(server.Port(), {"--raw", "--every", "300", "--count", "3", "14"}));
+  const RunResult run =
+      Run(AgainstPort(server.Port(), {"--raw", "--every", "300", "--count", "3", "14"}));
   server.Finish();
   EXPECT_EQ(run.ExitCode, 0) << run.Err;
   ASSERT_EQ(server.Arrivals().size(), 3u);
