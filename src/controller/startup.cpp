@@ -75,10 +75,10 @@ void TMainForm::ReadSettings(const TIniFile& ini) {
 
 void TMainForm::ReadClientSettings(const TIniFile& ini) {
   IPBind = ini.ReadString("Set", "IPBind", "");
-  if (!IPBind.empty() && !IsIpAddress(IPBind)) {
-    LogEvent("!Err", "[Set] IPBind=" + IPBind + " is not an IP address; listening on all interfaces");
-    IPBind.clear();
-  }
+  // Listening everywhere instead would open what the operator meant to
+  // close: the server then fails to open and says why.
+  if (!IPBind.empty() && !IsIpAddress(IPBind))
+    LogEvent("!Err", "[Set] IPBind=" + IPBind + " is not an IP address");
   ServerSocket1.BindAddress = IPBind;
   for (const auto& bad : IPAllow.SetList(ini.ReadString("Set", "IPAllow", "")))
     LogEvent("!Err", "[Set] IPAllow: \"" + bad + "\" is not an address or network; left out");
