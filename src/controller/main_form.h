@@ -206,6 +206,9 @@ class TMainForm : public TForm {
   // Sends one answer whole; false when the client was dropped for it.
   bool SendToClient(TCustomWinSocket& socket, const uint8_t* bytes, int n);
   void LogToClient(TCustomWinSocket& socket, const std::string& text);
+  // Answers from a stored port-state or short-status answer while fresh.
+  bool AnswerStoredState(const uint8_t* answer, uint32_t length, TDateTime storedAt, int text,
+                         TCustomWinSocket& socket);
   static std::string ClientTag(const char* prefix, TCustomWinSocket& socket);
   void OpenSerialPort();
   void QueueFromTimer(char letter, int noteText);
