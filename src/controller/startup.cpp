@@ -32,6 +32,7 @@ TMainForm::TMainForm(TMainFormOptions options) : TForm("MainForm"), options_(opt
   FNls = std::make_unique<TNLS>(ExtractFileDir(Application->ExeName));
   tray_ = Application->Backend().CreateTrayIcon();
   OnMessage = [this](TMessage& message) { WndProc(message); };
+  BindServerSocketEvents();
   tray_->OnNotify = [this](int mouseEvent) { PostMessage(WM_TRAYNOTIFY, kTrayIconId, mouseEvent); };
 }
 
@@ -70,6 +71,18 @@ void TMainForm::ReadSettings(const TIniFile& ini) {
   UctFile = ini.ReadString("Set", "UctFile", "DATA.NEW");
   FDeskEnabled = ini.ReadBool("Set", "DESK", false);
   ini.ReadSectionValues("Prefix", FPrefixes);
+  ReadClientSettings(ini);
+}
+
+void TMainForm::ReadClientSettings(const TIniFile& ini) {
+  IPBind = ini.ReadString("Set", "IPBind", "");
+  // Listening everywhere instead would open what the operator meant to
+  // close: the server then fails to open and says why.
+  if (!IPBind.empty() && !IsIpAddress(IPBind))
+    LogEvent("!Err", "[Set] IPBind=" + IPBind + " is not an IP address");
+  ServerSocket1.BindAddress = IPBind;
+  for (const auto& bad : IPAllow.SetList(ini.ReadString("Set", "IPAllow", "")))
+    LogEvent("!Err", "[Set] IPAllow: \"" + bad + "\" is not an address or network; left out");
 }
 
 void TMainForm::TranslateAtStart(bool settingsFileExists) {
@@ -114,10 +127,10 @@ void TMainForm::FormCreate() {
   FPendingRequests = std::make_unique<TPendingRequests>();
   FRequestQueue = std::make_unique<TRequestQueue>();
   QueueInitialRequests();
-  if (FCacheSize < 0) FCacheSize = 0;
+  AllocateCache();
 
   FData = std::make_unique<TData>(TDataHooks{
-      [] { return Application->Now(); }, nullptr,
+      [] { return Application->Now(); }, [this] { ClearCache(); },
       [this] {
         TimerShorts.SetEnabled(false);
         TimerShorts.SetEnabled(true);
@@ -199,6 +212,7 @@ void TMainForm::FormDestroy() {
   ListBox1->Clear();
   if (ServerSocket1.Active()) ServerSocket1.Close();
   FData.reset();
+  FCache.reset();
 }
 
 TModalResult TMainForm::MessageDlg(const std::string& text, const std::string& caption,

@@ -174,6 +174,23 @@ TEST_F(LineRecovery, ALineHeldByAnotherProgramIsReportedAsInUseAndTakenWhenFree)
   EXPECT_TRUE(line_->Open);
 }
 
+TEST_F(LineRecovery, AClientRequestSentStraightToADeadLineFailsItLikeAnyOther) {
+  StartWith("[Set]\r\nReadUct=0\r\n");
+  Advance(100);
+  Answer(kConfig);
+  AnswerInitialRequestsAfterConfig();
+  ASSERT_EQ(form_->FLinkState, lsIdle);
+  ASSERT_TRUE(form_->RequestQueue()->Empty());
+  auto client = backend_.Network().Connect(1234, "127.0.0.1");
+  backend_.RunPending();
+  line_->FailWrites = true;
+  client->Send({0, 25, 3});
+  backend_.RunPending();
+  EXPECT_EQ(CountLines(std::string(kFailed) + " (Write error: /dev/ttyS1: Input/output error)"), 1);
+  EXPECT_EQ(Traps(trapFailure), 1);
+  EXPECT_FALSE(line_->Open);
+}
+
 TEST_F(LineRecovery, ShutdownRunsEveryStepWhenTheLineIsDead) {
   for (auto kill : {+[](VirtualSerialLine& l) { l.FailWrites = true; },
                     +[](VirtualSerialLine& l) { l.HangUpError = EIO; }}) {

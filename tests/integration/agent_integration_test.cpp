@@ -1,8 +1,5 @@
-// The real agent against the simulated exchange over a pseudo-terminal, its
-// server socket on 127.0.0.1, its settings file beside a copy of it.
-#include <regex>
-
-#include "agent_process_fixture.h"
+// The agent's start-up, its link to the exchange and its shutdown.
+#include "agent_harness.h"
 
 TEST_F(AgentIntegration, AnswersTheInitialRequestsServesTcpAndStopsOnSigterm) {
   std::string line = StartExchange();

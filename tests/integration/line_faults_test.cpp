@@ -6,7 +6,7 @@
 
 #include <regex>
 
-#include "agent_process_fixture.h"
+#include "agent_harness.h"
 
 namespace {
 
@@ -212,7 +212,7 @@ TEST_F(LineFaultsIntegration, AnAgentWhoseStandardOutputNobodyReadsPollsOn) {
   const std::string pty = StartExchange();
   ASSERT_FALSE(pty.empty());
   WriteSettings(pty + ":19200,N,8,1");
-  StartAgent({.InChild = {}, .StdoutNobodyReads = true});
+  StartAgent({}, {.InChild = {}, .StdoutNobodyReads = true});
   // The initial requests and the billing requests after them.
   EXPECT_TRUE(ExchangeReceives(5, 10s)) << Summary();
   EXPECT_TRUE(agent_->Running());
@@ -276,7 +276,7 @@ TEST_F(LineFaultsIntegration, BillingOnAFullSmallFilesystemLosesAndDoublesNoReco
   const auto records = QueueBillingRecords(30, 200);  // about 6 KiB for the 4 KiB left
   WriteSettings(pty + ":19200,N,8,1", "[Timer]\r\nURInterval=20\r\nURIntervalBezDat=20\r\n",
                 "UctFile=" + small + "/DATA.NEW\r\n");
-  StartAgent({.InChild = [&] { return MountSmallFilesystem(small, uid, gid); }});
+  StartAgent({}, {.InChild = [&] { return MountSmallFilesystem(small, uid, gid); }, .StdoutNobodyReads = false});
   ASSERT_TRUE(AgentLogs(kPolled)) << AgentOutput() << AgentErrors();
   const std::string agentView = "/proc/" + std::to_string(agent_->Pid()) + "/root" + small;
 

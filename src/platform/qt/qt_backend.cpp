@@ -113,8 +113,9 @@ std::unique_ptr<ISerialDevice> QtBackend::OpenSerial(const std::string& path, in
   return std::make_unique<QtSerialDevice>(std::move(device));
 }
 
-std::unique_ptr<IServerListener> QtBackend::Listen(int port, std::string& error) {
-  return QtListener::Listen(port, error);
+std::unique_ptr<IServerListener> QtBackend::Listen(const std::string& bindAddress, int port,
+                                                  std::string& error) {
+  return QtListener::Listen(bindAddress, port, error);
 }
 
 std::unique_ptr<ITrayIcon> QtBackend::CreateTrayIcon() {

@@ -1,16 +1,16 @@
 #pragma once
-// The real agent and the simulated exchange as processes: a folder per test
-// with a copy of the agent, its settings file and language file; the
-// exchange on a new pseudo-terminal, told what to do over its control
-// socket; the agent's event log on its standard output.
+// The real agent against the simulated exchange over a pseudo-terminal, its
+// server socket on 127.0.0.1, its settings file beside a copy of it.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
 #include <filesystem>
 #include <memory>
+#include <regex>
 
 #include "child_process.h"
 
@@ -60,11 +60,66 @@ inline bool ConnectsOnLoopback(int port) {
   return ok;
 }
 
+
+// A client of the agent's TCP/IP service on 127.0.0.1.
+class TcpClient {
+ public:
+  explicit TcpClient(int port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in a = LoopbackAddress(port);
+    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  }
+  ~TcpClient() { Close(); }
+  TcpClient(const TcpClient&) = delete;
+  TcpClient& operator=(const TcpClient&) = delete;
+
+  bool Connected() const { return connected_; }
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+  bool Send(const std::vector<uint8_t>& bytes) {
+    return send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  }
+  // Reads until count bytes have come, the peer closed, or time ran out.
+  std::vector<uint8_t> Receive(size_t count, std::chrono::milliseconds limit = 3s) {
+    std::vector<uint8_t> got;
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      uint8_t buf[4096];
+      ssize_t n = recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      got.insert(got.end(), buf, buf + n);
+    }
+    return got;
+  }
+  // Whether the agent closed the connection within the time.
+  bool ClosedByPeer(std::chrono::milliseconds limit = 3s) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      uint8_t buf[4096];
+      ssize_t n = recv(fd_, buf, sizeof buf, 0);
+      if (n == 0 || (n < 0 && errno == ECONNRESET)) return true;
+    }
+    return false;
+  }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+};
+
 class AgentIntegration : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vesta-it-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // The test's name is cut short: the control socket's path must fit a
+    // socket address.
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    dir_ = fs::temp_directory_path() /
+           ("vesta-it-" + std::to_string(getpid()) + "-" + name.substr(0, 40));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::copy_file(BuildDir() + "/vesta-agent", dir_ / "vesta-agent");
@@ -120,16 +175,21 @@ class AgentIntegration : public ::testing::Test {
     EXPECT_EQ(reply.substr(0, 2), "ok") << command << ": " << reply;
   }
 
-  // more: further sections; moreSet: further lines of section [Set].
-  void WriteSettings(const std::string& port, const std::string& more = "", const std::string& moreSet = "") {
+  // more: further sections; setKeys: further lines of section [Set].
+  void WriteSettings(const std::string& port, const std::string& more = "",
+                     const std::string& setKeys = "") {
     std::ofstream(Path("vesta-agent.INI"), std::ios::binary)
-        << "[Set]\r\nPort=" << port << "\r\nIPPort=" << tcpPort_ << "\r\n" << moreSet
+        << "[Set]\r\nPort=" << port << "\r\nIPPort=" << tcpPort_ << "\r\n" << setKeys
         << "[Log]\r\nCom_LocOut=1\r\n" << more;
   }
 
-  void StartAgent(const ChildOptions& options = {}) {
-    agent_ = std::make_unique<ChildProcess>(std::vector<std::string>{Path("vesta-agent"), "/console"},
-                                            Path("agent.out"), dir_.string(), options);
+  // wrapper: a command the agent is started under (prlimit, say).
+  void StartAgent(std::vector<std::string> wrapper = {}, const ChildOptions& options = {}) {
+    // A run before must not answer for this one.
+    fs::remove(Path("agent.out"));
+    wrapper.push_back(Path("vesta-agent"));
+    wrapper.push_back("/console");
+    agent_ = std::make_unique<ChildProcess>(wrapper, Path("agent.out"), dir_.string(), options);
   }
 
   bool AgentLogs(const std::string& text, std::chrono::milliseconds limit = 10s, int count = 1) {
@@ -142,3 +202,4 @@ class AgentIntegration : public ::testing::Test {
   std::unique_ptr<ChildProcess> exchange_;
   std::unique_ptr<ChildProcess> agent_;
 };
+
