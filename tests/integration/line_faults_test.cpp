@@ -49,6 +49,14 @@ class LineFaultsIntegration : public AgentIntegration {
     }
     return false;
   }
+  // Starts an exchange and the agent on its line; true once the agent polls.
+  bool StartPolledLine() {
+    const std::string pty = StartExchange();
+    if (pty.empty()) return false;
+    WriteSettings(pty + ":19200,N,8,1");
+    StartAgent();
+    return AgentLogs(kPolled);
+  }
   long FramesReceived() { return SummaryNumber(Summary(), "frames received"); }
   // Waits until the exchange has received at least count frames.
   bool ExchangeReceives(long count, std::chrono::milliseconds limit) {
@@ -187,22 +195,14 @@ TEST_F(LineFaultsIntegration, APortStringWithoutAModePartOpensNothing) {
 }
 
 TEST_F(LineFaultsIntegration, SigtermWithADeadLineEndsTheAgentCleanly) {
-  const std::string pty = StartExchange();
-  ASSERT_FALSE(pty.empty());
-  WriteSettings(pty + ":19200,N,8,1");
-  StartAgent();
-  ASSERT_TRUE(AgentLogs(kPolled)) << AgentOutput();
+  ASSERT_TRUE(StartPolledLine()) << AgentOutput();
   KillExchange();
   ASSERT_TRUE(AgentLogs(kFailed, 5s)) << AgentOutput();
   StopAgent();
 }
 
 TEST_F(LineFaultsIntegration, SighupRunsTheOrdinaryShutdown) {
-  const std::string pty = StartExchange();
-  ASSERT_FALSE(pty.empty());
-  WriteSettings(pty + ":19200,N,8,1");
-  StartAgent();
-  ASSERT_TRUE(AgentLogs(kPolled)) << AgentOutput();
+  ASSERT_TRUE(StartPolledLine()) << AgentOutput();
   agent_->Signal(SIGHUP);
   EXPECT_EQ(agent_->WaitExit(5s), 0);
   EXPECT_EQ(CountOf(AgentOutput(), ">COM Final mailbox counts"), 1);
