@@ -108,14 +108,18 @@ void TMainForm::DispatchMailboxCounts() {
 }
 
 void TMainForm::DispatchClientRequest(TRequestRecord& record) {
-  StorePendingRequest('T', record.Data, record.Length, record.Owner);
   std::string rendering;
-  if (FData) {
+  if (FData)
     FData->RenderPacket(TPacketDirection::Request, rendering, record.Data, record.Length,
                         record.Data[0], false);
-    FData->NoteStructureWrite(record.Data, record.Length);
-  }
+  TransmitClientRequest(record, rendering);
+}
+
+void TMainForm::TransmitClientRequest(const TRequestRecord& record, const std::string& rendering) {
+  StorePendingRequest('T', record.Data, record.Length, record.Owner);
+  if (FData) FData->NoteStructureWrite(record.Data, record.Length);
   TransmitPacket(">COM", rendering, record.Data, record.Length);
   if (Com_Out && !Com_LocOut) LogEvent(">COM", rendering);
   FLinkState = lsWaitClient;
+  FTickCount = 0;
 }

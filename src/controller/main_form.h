@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "clients/address_filter.h"
+#include "clients/response_cache.h"
 #include "codec/data.h"
 #include "controller/billing_list.h"
+#include "controller/reopen_backoff.h"
 #include "controller/request_queue.h"
 #include "language/nls.h"
 #include "link/commpax.h"
@@ -106,6 +109,34 @@ class TMainForm : public TForm {
   void HandleInfoReply(uint8_t* payload, int n);
   void HandleMailboxListReply(uint8_t* payload, int n);
 
+  // The serial line failed: declared failed at once, closed, and reopened
+  // on a back-off by TimerReopen.
+  void LineFailed(const ECommError& error);
+  void TimerReopenTimer();
+
+  // TCP/IP clients.
+  void ServerSocket1Listen();
+  void ServerSocket1Accept();
+  void ServerSocket1GetSocket();
+  void ServerSocket1ClientConnect(TCustomWinSocket& socket);
+  void ServerSocket1ClientDisconnect(TCustomWinSocket& socket);
+  void ServerSocket1ClientWrite(TCustomWinSocket& socket);
+  void ServerSocket1ClientError(TCustomWinSocket& socket, int& errorCode);
+  void ServerSocket1ClientRead(TCustomWinSocket& socket);
+  bool AnswerAnRequest(const uint8_t* request, int n, TCustomWinSocket& socket);
+  bool AnswerSwRequest(const uint8_t* request, int n, TCustomWinSocket& socket);
+  bool AnswerBillingRequest(const uint8_t* request, int n, TCustomWinSocket& socket);
+  TCustomWinSocket* FindClientSocket(int handle);
+  void ReturnClientAnswer(const TRequestRecord& request, const uint8_t* answer, int n);
+
+  // Response cache.
+  bool AnswerFromCache(const uint8_t* request, int n, TCustomWinSocket& socket);
+  void StoreAnswer(const uint8_t* request, int requestLength, int answerLength,
+                   const uint8_t* answer);
+  void ClearCache();
+  void NoteClientAnswer(uint8_t command, const uint8_t* answer, int n);
+  const TResponseCache* Cache() const { return FCache.get(); }
+
   // Alarms to the mail gateway; the gateway sets the sink when it runs.
   void SendTrap(TTrapKind kind);
   std::function<void(TTrapKind)> TrapSink;
@@ -120,6 +151,8 @@ class TMainForm : public TForm {
   TServerSocket ServerSocket1;
   TTimer TimerTick{100}, TimerAN{600}, TimerMSG{11000}, TimerSMS{5000}, TimerUR{1000},
       TimerSW{600}, TimerShorts{40000};
+  // Reopens a failed serial line; runs only while the line is closed.
+  TTimer TimerReopen{TReopenBackoff::kFirstMs};
   TListBox* ListBox1 = nullptr;
   TStatusBar* StatusBar1 = nullptr;
   TButton* Button4 = nullptr;
@@ -137,6 +170,10 @@ class TMainForm : public TForm {
   int ANTimeOut = 10, SWTimeOut = 10, URInterval = 1000, URIntervalBezDat = 3000;
   int MaxTick = 9, MaxError = 6, MaxErrorTick = 600;
   int FCacheSize = 110;
+  // [Set] IPBind: the address the server listens on, empty for all;
+  // [Set] IPAllow: who may connect, empty for everyone.
+  std::string IPBind;
+  TAddressFilter IPAllow;
   bool ReadUct = true, SendUct = false;
   std::string UctFile = "DATA.NEW";
   bool FDeskEnabled = false;
@@ -170,7 +207,21 @@ class TMainForm : public TForm {
   void ReadSettings(const TIniFile& ini);
   void TranslateAtStart(bool settingsFileExists);
   void OpenServerSocket();
+  void ReadClientSettings(const TIniFile& ini);
+  void AllocateCache();
+  void BindServerSocketEvents();
+  void TransmitClientRequest(const TRequestRecord& record, const std::string& rendering);
+  // Sends one answer whole; false when the client was dropped for it.
+  bool SendToClient(TCustomWinSocket& socket, const uint8_t* bytes, int n);
+  void LogToClient(TCustomWinSocket& socket, const std::string& text);
+  // Answers from a stored port-state or short-status answer while fresh.
+  bool AnswerStoredState(const uint8_t* answer, uint32_t length, TDateTime storedAt, int text,
+                         TCustomWinSocket& socket);
+  static std::string ClientTag(const char* prefix, TCustomWinSocket& socket);
   void OpenSerialPort();
+  void ReportSerialOpenFailure(const std::string& reason);
+  std::string SerialFailureReason(const ECommError& error) const;
+  void ScheduleReopen();
   void QueueFromTimer(char letter, int noteText);
   void DispatchHead();
   void DispatchOwnRequest(char letter, int value);
@@ -183,9 +234,14 @@ class TMainForm : public TForm {
                           TMsgDlgButtons buttons);
 
   TMainFormOptions options_;
+  TReopenBackoff FReopenBackoff;
   std::string FIniFileName;
   std::unique_ptr<TRequestQueue> FRequestQueue;
   std::unique_ptr<TPendingRequests> FPendingRequests;
+  std::unique_ptr<TResponseCache> FCache;
+  // One request as read from a client: longer ones are refused.
+  static constexpr int kMaxClientRequest = 500;
+  uint8_t FReceiveBuffer[kMaxClientRequest] = {};
   std::unique_ptr<ITrayIcon> tray_;
   std::string trayTip_;
   bool trayTipTaken_ = false;

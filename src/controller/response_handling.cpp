@@ -13,9 +13,18 @@ std::string Hex(unsigned value, int minDigits) {
   std::snprintf(buf, sizeof buf, "%0*X", minDigits, value);
   return buf;
 }
+// Answers the cache may keep: not those that describe live state ('A',
+// 'X', 'F', 'Y'), nor call control and billing.
+bool IsCacheable(char letter) {
+  for (char c : {'#', 'A', 'F', 'U', 'X', 'Y'})
+    if (letter == c) return false;
+  return true;
+}
 }  // namespace
 
 void TMainForm::CommPax1RxPacket(TCommPax&, int count, const uint8_t* data) {
+  // A frame proves the line: a later failure is retried quickly again.
+  FReopenBackoff.Reset();
   if (FLinkState != lsWaitReply && FLinkState != lsWaitClient) return;
   if (FLinkFailed) {
     LogEvent("-OK-", Text(117));
@@ -27,6 +36,8 @@ void TMainForm::CommPax1RxPacket(TCommPax&, int count, const uint8_t* data) {
   if (!request) return;
   HandleReply(*request, data + 1, count - 1);
   FLinkState = lsIdle;
+  if (FCacheSize != 0 && IsCacheable(request->Letter))
+    StoreAnswer(request->Data, request->Length, count - 1, data + 1);
 }
 
 void TMainForm::CommPax1RxChr(TCommPax&, uint8_t chr) {
@@ -85,9 +96,10 @@ void TMainForm::HandleReply(TRequestRecord& request, const uint8_t* payload, int
       FData->BillingData(cmDecode, p, n);
       HandleBillingReply(p, n);
       break;
+    case 'T': ReturnClientAnswer(request, payload, n); break;
     default:
-      // Message slots ('S'), mailbox counts ('M') and client answers ('T')
-      // are handled by their own subsystems.
+      // Message slots ('S') and mailbox counts ('M') belong to the mail
+      // gateway.
       break;
   }
 }

@@ -46,8 +46,10 @@ class IBackend {
   // Opens a serial device by its system path; nullptr with error set
   // (errno) when it cannot be opened.
   virtual std::unique_ptr<ISerialDevice> OpenSerial(const std::string& path, int& error) = 0;
-  // Listens on the TCP port; nullptr with error set when it cannot.
-  virtual std::unique_ptr<IServerListener> Listen(int port, std::string& error) = 0;
+  // Listens on the TCP port at bindAddress (empty: every interface);
+  // nullptr with error set when it cannot.
+  virtual std::unique_ptr<IServerListener> Listen(const std::string& bindAddress, int port,
+                                                  std::string& error) = 0;
 
   virtual std::unique_ptr<ITrayIcon> CreateTrayIcon() = 0;
   // Shows a message box and waits for the answer, running the loop meanwhile.

@@ -2,13 +2,35 @@
 
 #include "platform/application.h"
 
+int TCustomWinSocket::SendBuf(const uint8_t* data, int count) {
+  if (Dropped) return -1;
+  int sent = connection_->Send(data, count);
+  if (sent >= 0 && connection_->UnsentBytes() <= kMaxUnsentBytes) return sent;
+  Drop();
+  return -1;
+}
+
+void TCustomWinSocket::Drop() {
+  if (Dropped) return;
+  connection_->Abort();
+  if (OnDrop) OnDrop();
+  Dropped = true;
+}
+
 void TServerSocket::Open() {
   if (listener_) return;
   std::string error;
-  auto listener = Application->Backend().Listen(Port, error);
+  auto listener = Application->Backend().Listen(BindAddress, Port, error);
   if (!listener) throw ESocketError(error);
   listener->OnAccept = [this](std::unique_ptr<IClientConnection> c) { Accept(std::move(c)); };
+  listener->OnAcceptPaused = [this](const std::string& reason) {
+    if (OnAcceptPaused) OnAcceptPaused(reason);
+  };
+  listener->OnAcceptResumed = [this] {
+    if (OnAcceptResumed) OnAcceptResumed();
+  };
   listener_ = std::move(listener);
+  if (OnListen) OnListen();
 }
 
 void TServerSocket::Close() {
@@ -25,23 +47,46 @@ TCustomWinSocket* TServerSocket::FindClient(int handle) {
 
 void TServerSocket::Accept(std::unique_ptr<IClientConnection> connection) {
   retired_.clear();
+  if (OnGetSocket) OnGetSocket();
   int handle = nextHandle_++;
+  if (MaxReceive > 0) connection->LimitReceiveBuffer(MaxReceive + 1);
   auto socket = std::make_unique<TCustomWinSocket>(handle, std::move(connection));
   TCustomWinSocket& s = *socket;
-  s.Connection().OnReadable = [this, handle] {
-    if (auto* c = FindClient(handle); c && OnClientRead) OnClientRead(*c);
+  IClientConnection& c = s.Connection();
+  c.OnReadable = [this, handle] {
+    TCustomWinSocket* client = FindClient(handle);
+    if (!client) return;
+    // A live client's event runs from the loop, never inside a retired
+    // connection's own: the retired ones can go now.
+    retired_.clear();
+    if (OnClientRead) OnClientRead(*client);
   };
-  s.Connection().OnDisconnected = [this, handle] { Disconnected(handle); };
+  c.OnWritable = [this, handle] {
+    if (auto* client = FindClient(handle); client && OnClientWrite) OnClientWrite(*client);
+  };
+  c.OnError = [this, handle](const std::string& reason) { ClientError(handle, reason); };
+  c.OnDisconnected = [this, handle] { Disconnected(handle); };
+  s.OnDrop = [this, handle] { Disconnected(handle); };
   clients_[handle] = std::move(socket);
   if (OnClientConnect) OnClientConnect(s);
+  if (OnAccept) OnAccept();
+}
+
+void TServerSocket::ClientError(int handle, const std::string& reason) {
+  TCustomWinSocket* client = FindClient(handle);
+  if (!client) return;
+  int errorCode = 1;
+  if (OnClientError) OnClientError(*client, reason, errorCode);
+  if (errorCode != 0) throw ESocketError(reason);
 }
 
 void TServerSocket::Disconnected(int handle) {
   auto it = clients_.find(handle);
   if (it == clients_.end()) return;
+  it->second->Dropped = true;
   if (OnClientDisconnect) OnClientDisconnect(*it->second);
-  // The connection object is still on the stack of its own event: it is
-  // released at the next event or when the server closes.
+  // The connection object may still be on the stack of its own event or of
+  // a caller holding it: it is released at the next accept or at Close.
   retired_.push_back(std::move(it->second));
   clients_.erase(it);
 }

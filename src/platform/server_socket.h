@@ -1,6 +1,9 @@
 #pragma once
-// TServerSocket: the non-blocking TCP server the clients connect to.
-// Opening raises ESocketError when the port cannot be listened on.
+// TServerSocket: the non-blocking TCP server the clients connect to, with
+// the events of the class library's server socket. Opening raises
+// ESocketError when the port cannot be listened on.
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -14,20 +17,32 @@ class ESocketError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class TServerSocket;
-
-// One connected client; its handle is unique within the run.
+// One connected client. Its handle is its identity: numbers are never
+// reused while the program runs, so an answer for a client that has gone
+// can never reach a newer connection.
 class TCustomWinSocket {
  public:
+  // A client whose unsent answers pass this is not reading them.
+  static constexpr int64_t kMaxUnsentBytes = 64 * 1024;
+
   TCustomWinSocket(int handle, std::unique_ptr<IClientConnection> connection)
       : handle_(handle), connection_(std::move(connection)) {}
   int SocketHandle() const { return handle_; }
   std::string RemoteAddress() const { return connection_->RemoteAddress(); }
   int ReceiveLength() { return connection_->BytesWaiting(); }
   int ReceiveBuf(uint8_t* data, int count) { return connection_->Receive(data, count); }
-  int SendBuf(const uint8_t* data, int count) { return connection_->Send(data, count); }
+  // Queues the bytes whole. Returns -1, and drops the connection, when it
+  // has failed or its unsent output has passed kMaxUnsentBytes.
+  int SendBuf(const uint8_t* data, int count);
   void Close() { connection_->Close(); }
+  // Closes at once, dropping unsent output; the server forgets the client.
+  void Drop();
   IClientConnection& Connection() { return *connection_; }
+  // The user-data slot.
+  int32_t Data = 0;
+  // Set once the server has let the connection go.
+  bool Dropped = false;
+  std::function<void()> OnDrop;
 
  private:
   int handle_;
@@ -36,8 +51,16 @@ class TCustomWinSocket {
 
 class TServerSocket {
  public:
+  using SocketEvent = std::function<void(TCustomWinSocket&)>;
+
   ~TServerSocket() { Close(); }
   int Port = 1234;
+  // The address to listen on; empty for every interface.
+  std::string BindAddress;
+  // When not 0, a connection holds at most this many received bytes plus
+  // one, so that a longer request shows as longer.
+  int MaxReceive = 0;
+
   bool Active() const { return listener_ != nullptr; }
   void Open();
   void Close();
@@ -45,13 +68,22 @@ class TServerSocket {
   int ActiveConnections() const { return static_cast<int>(clients_.size()); }
   TCustomWinSocket* FindClient(int handle);
 
-  std::function<void(TCustomWinSocket&)> OnClientConnect;
-  std::function<void(TCustomWinSocket&)> OnClientRead;
-  std::function<void(TCustomWinSocket&)> OnClientDisconnect;
+  std::function<void()> OnListen;
+  std::function<void()> OnAccept;
+  std::function<void()> OnGetSocket;
+  SocketEvent OnClientConnect;
+  SocketEvent OnClientRead;
+  SocketEvent OnClientWrite;
+  SocketEvent OnClientDisconnect;
+  // errorCode is 0 unless a handler leaves it set, which raises ESocketError.
+  std::function<void(TCustomWinSocket&, const std::string& reason, int& errorCode)> OnClientError;
+  std::function<void(const std::string& reason)> OnAcceptPaused;
+  std::function<void()> OnAcceptResumed;
 
  private:
   void Accept(std::unique_ptr<IClientConnection> connection);
   void Disconnected(int handle);
+  void ClientError(int handle, const std::string& reason);
   std::unique_ptr<IServerListener> listener_;
   std::map<int, std::unique_ptr<TCustomWinSocket>> clients_;
   std::vector<std::unique_ptr<TCustomWinSocket>> retired_;

@@ -31,7 +31,7 @@ TEST_F(Dispatch, ListLineAndCaptionOfEveryLetter) {
       {'F', "Call queue", false, {33}},
       {'I', "Information record", true, {2}},
       {'S', "Message slots", false, {0, 1, 0}},
-      {'U', "Billing record", false, {4}},
+      {'U', "Billing record", false, {5}},   // the first after start asks again
       {'V', "Mailbox list", true, {0, 14, 0}},
       {'X', "Short status", false, {14}},
       {'x', "PortStruct", true, {0, 40, 0}},

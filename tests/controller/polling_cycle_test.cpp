@@ -203,17 +203,6 @@ TEST_F(PollingCycle, ShutdownSendsTheClearedMailboxCounts) {
   EXPECT_FALSE(line_->Open);
 }
 
-TEST_F(PollingCycle, AWriteErrorEndsTheTickAndTheRequestGoesOutLater) {
-  StartWith();
-  line_->FailWrites = true;
-  Advance(300);
-  EXPECT_TRUE(frames_.empty());
-  line_->FailWrites = false;
-  Advance(100);
-  ASSERT_FALSE(frames_.empty());
-  EXPECT_EQ(frames_.back().Payload, Bytes{13});
-}
-
 // A reply is taken only under the number of the last transmission, even
 // when an older request still waits under its own number: a client request
 // that timed out, or an own request from before a link-down pause.

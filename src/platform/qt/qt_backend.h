@@ -18,7 +18,7 @@ class QtBackend final : public IBackend {
   ~QtBackend() override;
 
   bool Widgets() const { return widgets_; }
-  // SIGTERM and SIGINT call handler on the main thread.
+  // SIGTERM, SIGINT and SIGHUP call handler on the main thread.
   void OnTerminateSignal(std::function<void()> handler);
 
   TDateTime Now() override;
@@ -26,7 +26,8 @@ class QtBackend final : public IBackend {
   void StopTimer(int id) override;
   void Post(std::function<void()> fn) override;
   std::unique_ptr<ISerialDevice> OpenSerial(const std::string& path, int& error) override;
-  std::unique_ptr<IServerListener> Listen(int port, std::string& error) override;
+  std::unique_ptr<IServerListener> Listen(const std::string& bindAddress, int port,
+                                          std::string& error) override;
   std::unique_ptr<ITrayIcon> CreateTrayIcon() override;
   TModalResult MessageBox(const std::string& text, const std::string& caption, TMsgDlgType type,
                           TMsgDlgButtons buttons) override;

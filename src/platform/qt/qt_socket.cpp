@@ -1,9 +1,80 @@
 #include "platform/qt/qt_socket.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+// How soon a listener that ran out of descriptors tries again.
+constexpr int kAcceptRetryMs = 500;
+constexpr int kBacklog = 128;
+
+// A bound socket address for bindAddress (empty: every interface, IPv6 and
+// IPv4 both where the system has IPv6); false when it is no address.
+bool SocketAddress(const std::string& bindAddress, int port, sockaddr_storage& out,
+                   socklen_t& length) {
+  std::memset(&out, 0, sizeof out);
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&out);
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&out);
+  if (!bindAddress.empty() && inet_pton(AF_INET, bindAddress.c_str(), &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    v4->sin_port = htons(static_cast<uint16_t>(port));
+    length = sizeof *v4;
+    return true;
+  }
+  if (!bindAddress.empty() && inet_pton(AF_INET6, bindAddress.c_str(), &v6->sin6_addr) != 1)
+    return false;
+  v6->sin6_family = AF_INET6;
+  v6->sin6_port = htons(static_cast<uint16_t>(port));
+  if (bindAddress.empty()) v6->sin6_addr = in6addr_any;
+  length = sizeof *v6;
+  return true;
+}
+
+// A listening socket, or -1 with error set.
+int ListeningSocket(const sockaddr_storage& address, socklen_t length, bool dualStack,
+                    std::string& error) {
+  int fd = socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return -1;
+  }
+  int on = 1, off = 0;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  if (dualStack) setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
+      listen(fd, kBacklog) != 0) {
+    error = std::strerror(errno);
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool OutOfResources(int error) {
+  return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+}
+}  // namespace
+
 QtConnection::QtConnection(QTcpSocket* socket) : socket_(socket) {
   socket_->setParent(nullptr);
   QObject::connect(socket_, &QTcpSocket::readyRead, [this] {
     if (OnReadable) OnReadable();
+  });
+  QObject::connect(socket_, &QTcpSocket::bytesWritten, [this] {
+    if (!backedUp_ || socket_->bytesToWrite() > 0) return;
+    backedUp_ = false;
+    if (OnWritable) OnWritable();
+  });
+  QObject::connect(socket_, &QTcpSocket::errorOccurred, [this](QAbstractSocket::SocketError e) {
+    // The peer closing is an ordinary disconnect, not an error.
+    if (e == QAbstractSocket::RemoteHostClosedError) return;
+    if (OnError) OnError(socket_->errorString().toStdString());
   });
   QObject::connect(socket_, &QTcpSocket::disconnected, [this] {
     if (OnDisconnected) OnDisconnected();
@@ -18,10 +89,15 @@ QtConnection::~QtConnection() {
 }
 
 int QtConnection::Send(const uint8_t* data, int count) {
-  if (!socket_) return -1;
-  auto n = socket_->write(reinterpret_cast<const char*>(data), count);
-  return n < 0 ? -1 : static_cast<int>(n);
+  if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState) return -1;
+  if (socket_->write(reinterpret_cast<const char*>(data), count) != count) return -1;
+  // Hand it to the system now rather than at the next loop pass.
+  socket_->flush();
+  if (socket_->bytesToWrite() > 0) backedUp_ = true;
+  return count;
 }
+
+int64_t QtConnection::UnsentBytes() const { return socket_ ? socket_->bytesToWrite() : 0; }
 
 int QtConnection::Receive(uint8_t* data, int count) {
   if (!socket_) return 0;
@@ -31,8 +107,16 @@ int QtConnection::Receive(uint8_t* data, int count) {
 
 int QtConnection::BytesWaiting() { return socket_ ? static_cast<int>(socket_->bytesAvailable()) : 0; }
 
+void QtConnection::LimitReceiveBuffer(int bytes) {
+  if (socket_) socket_->setReadBufferSize(bytes);
+}
+
 void QtConnection::Close() {
   if (socket_) socket_->disconnectFromHost();
+}
+
+void QtConnection::Abort() {
+  if (socket_) socket_->abort();
 }
 
 std::string QtConnection::RemoteAddress() const {
@@ -43,24 +127,71 @@ std::string QtConnection::RemoteAddress() const {
   return isV4 ? QHostAddress(v4).toString().toStdString() : a.toString().toStdString();
 }
 
-QtListener::QtListener() : server_(std::make_unique<QTcpServer>()) {}
-
-std::unique_ptr<QtListener> QtListener::Listen(int port, std::string& error) {
-  std::unique_ptr<QtListener> listener(new QtListener());
+std::unique_ptr<QtListener> QtListener::Listen(const std::string& bindAddress, int port,
+                                               std::string& error) {
   if (port < 0 || port > 65535) {
-    error = "Invalid TCP port " + std::to_string(port);
+    error = "invalid TCP port " + std::to_string(port);
     return nullptr;
   }
-  if (!listener->server_->listen(QHostAddress::Any, static_cast<quint16>(port))) {
-    error = listener->server_->errorString().toStdString();
+  sockaddr_storage address;
+  socklen_t length = 0;
+  if (!SocketAddress(bindAddress, port, address, length)) {
+    error = "invalid address " + bindAddress;
     return nullptr;
   }
-  QtListener* self = listener.get();
-  QObject::connect(self->server_.get(), &QTcpServer::newConnection, [self] {
-    while (QTcpSocket* s = self->server_->nextPendingConnection()) {
-      auto connection = std::make_unique<QtConnection>(s);
-      if (self->OnAccept) self->OnAccept(std::move(connection));
+  const bool any = bindAddress.empty();
+  int fd = ListeningSocket(address, length, any, error);
+  if (fd < 0 && any && errno == EAFNOSUPPORT) {
+    // No IPv6 on this system: every IPv4 interface then.
+    SocketAddress("0.0.0.0", port, address, length);
+    fd = ListeningSocket(address, length, false, error);
+  }
+  if (fd < 0) return nullptr;
+  return std::unique_ptr<QtListener>(new QtListener(fd, port));
+}
+
+QtListener::QtListener(int fd, int port)
+    : fd_(fd), port_(port), notifier_(std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read)) {
+  QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { AcceptPending(); });
+  retry_.setSingleShot(true);
+  retry_.setInterval(kAcceptRetryMs);
+  QObject::connect(&retry_, &QTimer::timeout, [this] { notifier_->setEnabled(true); });
+}
+
+QtListener::~QtListener() {
+  notifier_.reset();
+  close(fd_);
+}
+
+void QtListener::AcceptPending() {
+  for (;;) {
+    int fd = accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (OutOfResources(errno)) Pause(errno);
+      return;
     }
-  });
-  return listener;
+    if (paused_) {
+      paused_ = false;
+      if (OnAcceptResumed) OnAcceptResumed();
+    }
+    auto* socket = new QTcpSocket();
+    if (!socket->setSocketDescriptor(fd)) {
+      delete socket;
+      close(fd);
+      continue;
+    }
+    auto connection = std::make_unique<QtConnection>(socket);
+    if (OnAccept) OnAccept(std::move(connection));
+  }
+}
+
+void QtListener::Pause(int error) {
+  // The connection waits in the backlog; the notifier would fire again at
+  // once, so it rests until the timer.
+  notifier_->setEnabled(false);
+  retry_.start();
+  if (paused_) return;
+  paused_ = true;
+  if (OnAcceptPaused) OnAcceptPaused(std::strerror(error));
 }

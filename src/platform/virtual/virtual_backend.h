@@ -30,7 +30,7 @@ class VirtualBackend final : public IBackend {
   // Runs the posted messages waiting now.
   void RunPending();
   // The serial line at a device path; created on first use. A path no line
-  // was made for cannot be opened (ENOENT).
+  // was made for, or whose line is not Present, cannot be opened (ENOENT).
   VirtualSerialLine& SerialLine(const std::string& path);
   VirtualNetwork& Network() { return network_; }
 
@@ -49,6 +49,8 @@ class VirtualBackend final : public IBackend {
   bool CursorReadable = true;
   // The last tray icon made; a test clicks it through its OnNotify.
   ITrayIcon* Tray = nullptr;
+  // When the agent tried to open a serial device (ms since the virtual start).
+  std::vector<int64_t> SerialOpenTimes;
   bool Quitting = false;
   int ExitCode = 0;
 
@@ -58,7 +60,8 @@ class VirtualBackend final : public IBackend {
   void StopTimer(int id) override;
   void Post(std::function<void()> fn) override;
   std::unique_ptr<ISerialDevice> OpenSerial(const std::string& path, int& error) override;
-  std::unique_ptr<IServerListener> Listen(int port, std::string& error) override;
+  std::unique_ptr<IServerListener> Listen(const std::string& bindAddress, int port,
+                                          std::string& error) override;
   std::unique_ptr<ITrayIcon> CreateTrayIcon() override;
   TModalResult MessageBox(const std::string& text, const std::string& caption, TMsgDlgType type,
                           TMsgDlgButtons buttons) override;

@@ -13,24 +13,45 @@ class VirtualConnection final : public IClientConnection {
   }
   int Send(const uint8_t* data, int count) override {
     if (!client_->connected_) return -1;
-    client_->fromServer_.insert(client_->fromServer_.end(), data, data + count);
+    unsent_.insert(unsent_.end(), data, data + count);
+    Deliver();
     return count;
   }
+  int64_t UnsentBytes() const override { return static_cast<int64_t>(unsent_.size()); }
   int Receive(uint8_t* data, int count) override {
+    const int wanted = std::min(count, BytesWaiting());
     int n = 0;
-    while (n < count && !client_->toServer_.empty()) {
+    while (n < wanted) {
       data[n++] = client_->toServer_.front();
       client_->toServer_.pop_front();
     }
     return n;
   }
-  int BytesWaiting() override { return static_cast<int>(client_->toServer_.size()); }
+  int BytesWaiting() override {
+    int waiting = static_cast<int>(client_->toServer_.size());
+    return limit_ > 0 ? std::min(waiting, limit_) : waiting;
+  }
+  void LimitReceiveBuffer(int bytes) override { limit_ = bytes; }
   void Close() override { client_->connected_ = false; }
+  void Abort() override {
+    unsent_.clear();
+    client_->connected_ = false;
+  }
   std::string RemoteAddress() const override { return address_; }
+
+  // The client reads again: what waited goes to it, and the server hears
+  // that the output has drained.
+  void Deliver() {
+    if (!client_->reading_ || unsent_.empty()) return;
+    client_->fromServer_.insert(client_->fromServer_.end(), unsent_.begin(), unsent_.end());
+    unsent_.clear();
+  }
 
  private:
   std::shared_ptr<VirtualClient> client_;
   std::string address_;
+  std::vector<uint8_t> unsent_;
+  int limit_ = 0;
 };
 
 class VirtualListener final : public IServerListener {
@@ -66,6 +87,15 @@ void VirtualClient::Disconnect() {
   connected_ = false;
   post_([this] {
     if (server_ && server_->OnDisconnected) server_->OnDisconnected();
+  });
+}
+
+void VirtualClient::SetReading(bool reading) {
+  reading_ = reading;
+  if (!reading || !server_ || server_->UnsentBytes() == 0) return;
+  server_->Deliver();
+  post_([this] {
+    if (server_ && server_->OnWritable) server_->OnWritable();
   });
 }
 

@@ -20,7 +20,10 @@ class VirtualClient {
   void Send(const std::vector<uint8_t>& bytes);
   std::vector<uint8_t> TakeReceived();
   void Disconnect();
+  // Whether the server closed or dropped the connection.
   bool Connected() const { return connected_; }
+  // A client that stops reading leaves the server's output unsent.
+  void SetReading(bool reading);
 
  private:
   friend class VirtualConnection;
@@ -29,6 +32,7 @@ class VirtualClient {
   std::deque<uint8_t> toServer_;
   std::vector<uint8_t> fromServer_;
   bool connected_ = true;
+  bool reading_ = true;
   class VirtualConnection* server_ = nullptr;
 };
 
@@ -39,6 +43,8 @@ class VirtualNetwork {
   std::shared_ptr<VirtualClient> Connect(int port, const std::string& fromAddress = "127.0.0.1");
   // Ports held by someone else: listening there fails.
   std::vector<int> TakenPorts;
+  // The address the last Listen was asked to bind.
+  std::string LastBindAddress;
 
  private:
   friend class VirtualListener;
