@@ -46,10 +46,10 @@ bool TAddressFilter::Parse(const std::string& text, Network& network) {
   int bits = maxBits;
   if (slash != std::string::npos) {
     std::string prefix = Trim(text.substr(slash + 1));
+    // Digits only: from_chars would read "-0" as 0, a network of everyone.
+    if (prefix.empty() || prefix.find_first_not_of("0123456789") != std::string::npos) return false;
     auto [end, ec] = std::from_chars(prefix.data(), prefix.data() + prefix.size(), bits);
-    if (prefix.empty() || ec != std::errc() || end != prefix.data() + prefix.size() || bits < 0 ||
-        bits > maxBits)
-      return false;
+    if (ec != std::errc() || end != prefix.data() + prefix.size() || bits > maxBits) return false;
   }
   network.PrefixBits = isV4 ? bits + 96 : bits;
   return true;

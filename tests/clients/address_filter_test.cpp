@@ -35,8 +35,9 @@ TEST(AddressFilter, AllowsByAddressAndNetwork) {
 
 TEST(AddressFilter, BadEntriesAreReportedAndLeftOutWithoutOpeningTheDoor) {
   TAddressFilter f;
-  auto bad = f.SetList("192.168.1.0/33, 127.0.0.1, host.example, 10.0.0.0/, 1.2.3.4/x");
-  EXPECT_EQ(bad, (std::vector<std::string>{"192.168.1.0/33", "host.example", "10.0.0.0/", "1.2.3.4/x"}));
+  auto bad = f.SetList("192.168.1.0/33, 127.0.0.1, host.example, 10.0.0.0/, 1.2.3.4/x, 10.0.0.0/-0");
+  EXPECT_EQ(bad, (std::vector<std::string>{"192.168.1.0/33", "host.example", "10.0.0.0/", "1.2.3.4/x",
+                                           "10.0.0.0/-0"}));
   EXPECT_TRUE(f.Allows("127.0.0.1"));
   EXPECT_FALSE(f.Allows("192.168.1.5"));
 
