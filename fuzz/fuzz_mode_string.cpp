@@ -1,7 +1,7 @@
 // The mode part of a port string ("19200,N,8,1", "baud=9600 parity=e").
 // Properties: an accepted string names only values the line can take; what
 // it names, written back in either form, reads the same again; letter case
-// and surrounding blanks change nothing.
+// and surrounding blanks change nothing; a refusal says why.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +14,9 @@
 
 namespace {
 
-auto Named(const ModeSettings& m) { return std::tuple(m.BaudRate, m.Parity, m.DataBits, m.StopBits); }
+auto Named(const ModeSettings& m) {
+  return std::tuple(m.BaudRate, m.Parity, m.DataBits, m.StopBits, m.XonXoff, m.RtsCts);
+}
 
 bool SameResult(const std::optional<ModeSettings>& a, const std::optional<ModeSettings>& b) {
   if (a.has_value() != b.has_value()) return false;
@@ -41,12 +43,16 @@ std::string StopText(TStopBits s) {
   return "?";
 }
 
-// "b,p,d,s" with an empty field for each value not named.
-std::string OldForm(const ModeSettings& m) {
+// "b,p,d,s[,f]" with an empty field for each value not named; nothing when
+// both kinds of flow control are on, which this form cannot say.
+std::optional<std::string> OldForm(const ModeSettings& m) {
+  if (m.XonXoff && m.RtsCts) return std::nullopt;
   std::string text = m.BaudRate ? std::to_string(*m.BaudRate) : "";
   text += "," + (m.Parity ? ParityLetter(*m.Parity) : "");
   text += "," + (m.DataBits ? std::to_string(*m.DataBits) : "");
   text += "," + (m.StopBits ? StopText(*m.StopBits) : "");
+  if (m.XonXoff) text += ",x";
+  if (m.RtsCts) text += ",p";
   return text;
 }
 
@@ -57,6 +63,8 @@ std::string NewForm(const ModeSettings& m) {
   if (m.Parity) text += " parity=" + ParityLetter(*m.Parity);
   if (m.DataBits) text += " data=" + std::to_string(*m.DataBits);
   if (m.StopBits) text += " stop=" + StopText(*m.StopBits);
+  if (m.XonXoff) text += " xon=on";
+  if (m.RtsCts) text += " octs=on";
   return text;
 }
 
@@ -72,7 +80,9 @@ std::string WithCase(std::string text, bool upper) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string mode(reinterpret_cast<const char*>(data), size);
-  const auto parsed = ParseModeString(mode);
+  std::string why;
+  const auto parsed = ParseModeString(mode, &why);
+  if (!parsed) FUZZ_CHECK(!why.empty());
 
   FUZZ_CHECK(SameResult(parsed, ParseModeString(WithCase(mode, true))));
   FUZZ_CHECK(SameResult(parsed, ParseModeString(WithCase(mode, false))));
@@ -84,8 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // 110 baud without a stop bit count goes with 2 stop bits.
   if (parsed->BaudRate == 110) FUZZ_CHECK(parsed->StopBits.has_value());
 
-  for (const std::string& again : {OldForm(*parsed), NewForm(*parsed)}) {
-    const auto reread = ParseModeString(again);
+  for (const auto& again : {OldForm(*parsed), std::optional<std::string>(NewForm(*parsed))}) {
+    if (!again) continue;
+    const auto reread = ParseModeString(*again);
     FUZZ_CHECK(reread.has_value());
     FUZZ_CHECK(Named(*reread) == Named(*parsed));
   }
