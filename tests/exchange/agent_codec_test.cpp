@@ -15,12 +15,7 @@ using Operation = int (TData::*)(int, uint8_t*, int);
 
 class AgentCodecAgainstExchange : public ::testing::Test {
  protected:
-  AgentCodecAgainstExchange() : ex(Quiet()) {}
-  static exchange::Scenario Quiet() {
-    exchange::Scenario s = exchange::DefaultScenario();
-    s.Traffic.Enabled = false;
-    return s;
-  }
+  AgentCodecAgainstExchange() : ex(reference::QuietScenario()) {}
 
   // Sends the payload, returns the answer payload (empty when none came).
   std::vector<uint8_t> Send(const uint8_t* payload, int length) {

@@ -18,8 +18,7 @@ class ExchangeBilling : public ::testing::Test {
  protected:
   ExchangeBilling() : ex(Quiet()) {}
   static Scenario Quiet() {
-    Scenario s = DefaultScenario();
-    s.Traffic.Enabled = false;
+    Scenario s = reference::QuietScenario();
     s.Model.Billing = BillingQueue{};
     for (const char* text : {"r1", "r2", "r3"}) s.Model.Billing.Add(text);
     return s;

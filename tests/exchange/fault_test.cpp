@@ -12,14 +12,8 @@ namespace {
 
 using namespace exchange;
 
-Scenario Quiet() {
-  Scenario s = DefaultScenario();
-  s.Traffic.Enabled = false;
-  return s;
-}
-
 TEST(ExchangeFaults, SilenceAnswersNothingUntilSwitchedOff) {
-  SimulatedExchange ex(Quiet());
+  SimulatedExchange ex(reference::QuietScenario());
   EXPECT_EQ(ex.Control("silence on"), "ok silence on");
   EXPECT_TRUE(reference::Exchange(ex, 1, {kCmdConfig}).empty());
   ex.Advance(60000);
@@ -29,7 +23,7 @@ TEST(ExchangeFaults, SilenceAnswersNothingUntilSwitchedOff) {
 }
 
 TEST(ExchangeFaults, WrongNumberAndBadCrcSpoilOnlyTheirPart) {
-  SimulatedExchange ex(Quiet());
+  SimulatedExchange ex(reference::QuietScenario());
   ex.Control("wrong-number on");
   auto frames = reference::Exchange(ex, 255, {kCmdInfo});
   ASSERT_EQ(frames.size(), 1u);
@@ -52,7 +46,7 @@ TEST(ExchangeFaults, WrongNumberAndBadCrcSpoilOnlyTheirPart) {
 }
 
 TEST(ExchangeFaults, StrayBytesComeBeforeTheAnswerWhichStillArrives) {
-  SimulatedExchange ex(Quiet());
+  SimulatedExchange ex(reference::QuietScenario());
   ex.Control("stray on");
   ex.Receive(reference::Encode(9, {kCmdConfig}));
   std::vector<uint8_t> strays;
@@ -72,7 +66,7 @@ TEST(ExchangeFaults, StrayBytesComeBeforeTheAnswerWhichStillArrives) {
 }
 
 TEST(ExchangeFaults, DelayedAnswerLeavesWhenItsTimeHasCome) {
-  SimulatedExchange ex(Quiet());
+  SimulatedExchange ex(reference::QuietScenario());
   EXPECT_EQ(ex.Control("delay 1500"), "ok delay 1500 ms");
   ex.Receive(reference::Encode(3, {kCmdConfig}));
   EXPECT_FALSE(ex.HasOutput());
@@ -87,7 +81,7 @@ TEST(ExchangeFaults, DelayedAnswerLeavesWhenItsTimeHasCome) {
 }
 
 TEST(ExchangeFaults, ErrorStatusForGivenRequests) {
-  SimulatedExchange ex(Quiet());
+  SimulatedExchange ex(reference::QuietScenario());
   EXPECT_EQ(ex.Control("error 0/25 7"), "ok error 0/25 answers status 7");
   EXPECT_EQ(ex.Control("error 4 9"), "ok error 4 answers status 9");
   EXPECT_EQ(reference::Ask(ex, 1, {kCmdReadStructure, kStructPersonal, 0}), std::vector<uint8_t>{7});
@@ -101,7 +95,7 @@ TEST(ExchangeFaults, ErrorStatusForGivenRequests) {
 }
 
 TEST(ExchangeFaults, BadControlLinesGetAClearError) {
-  SimulatedExchange ex(Quiet());
+  SimulatedExchange ex(reference::QuietScenario());
   const char* lines[] = {"",           "fly away",   "silence",      "silence maybe",
                          "delay -5",   "delay soon", "error 4",      "error 4 0",
                          "error 4 300", "error 2/22 5", "error x 1",  "slot 4 Q a|b|c",
@@ -114,7 +108,7 @@ TEST(ExchangeFaults, BadControlLinesGetAClearError) {
 }
 
 TEST(ExchangeFaults, ContentCommandsChangeWhatTheExchangeAnswers) {
-  SimulatedExchange ex(Quiet());
+  SimulatedExchange ex(reference::QuietScenario());
   EXPECT_EQ(ex.Control("slot 2 Q +420601234567|Alarm|Door open"), "ok slot 2 holds a message");
   const auto slot = reference::Ask(ex, 1, {kCmdReadStructure, kStructSlots, 2});
   EXPECT_EQ(std::string(slot.begin() + 3, slot.end()), "Q+420601234567\nAlarm\nDoor open");

@@ -7,9 +7,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "scenario.h"
 #include "simulated_exchange.h"
 
 namespace reference {
+
+// The default exchange without its traffic model: nothing changes by itself.
+inline exchange::Scenario QuietScenario() {
+  exchange::Scenario s = exchange::DefaultScenario();
+  s.Traffic.Enabled = false;
+  return s;
+}
 
 struct Frame {
   uint8_t Number = 0;

@@ -11,12 +11,6 @@ namespace {
 
 using namespace exchange;
 
-Scenario Quiet() {
-  Scenario s = DefaultScenario();
-  s.Traffic.Enabled = false;
-  return s;
-}
-
 // Bytes wholly on the wire t ms after the line began to send.
 size_t BytesSentBy(int64_t t, int baud) { return static_cast<size_t>(t * baud / 10000); }
 
@@ -66,7 +60,7 @@ TEST(LinePacer, UnpacedBytesLeaveAtOnce) {
 }
 
 TEST(PacedExchange, AnAnswerTakesItsLineTimeAndArrivesWhole) {
-  SimulatedExchange unpaced(Quiet()), paced(Quiet());
+  SimulatedExchange unpaced(reference::QuietScenario()), paced(reference::QuietScenario());
   paced.SetLineSpeed(1200);
   const auto request = reference::Encode(7, {kCmdReadStructure, kStructPortStruct, 0});
   unpaced.Receive(request);
@@ -87,7 +81,7 @@ TEST(PacedExchange, AnAnswerTakesItsLineTimeAndArrivesWhole) {
 }
 
 TEST(PacedExchange, TheNextAnswerIsAnnouncedByTheLineTime) {
-  SimulatedExchange ex(Quiet());
+  SimulatedExchange ex(reference::QuietScenario());
   ex.SetLineSpeed(9600);
   EXPECT_EQ(ex.MsUntilNextAnswer(), -1);
   ex.Receive(reference::Encode(1, {kCmdConfig}));
