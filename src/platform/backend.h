@@ -11,6 +11,17 @@
 #include "platform/socket.h"
 
 class TForm;
+class TSaveDialog;
+
+// What the help window is asked to show.
+enum THelpCommand { hcContents, hcContext, hcPartialKey, hcHelpOnHelp };
+struct THelpRequest {
+  THelpCommand Command = hcContents;
+  // The folder of the help pages, and the page to open (empty for a search).
+  std::string Folder;
+  std::string Page;
+  std::string Keyword;
+};
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation };
 enum TMsgDlgButtons { mbOK, mbYesNo, mbOKCancel };
@@ -57,6 +68,13 @@ class IBackend {
                                   TMsgDlgType type, TMsgDlgButtons buttons) = 0;
   // A form became visible or hidden, or its contents changed.
   virtual void FormVisibilityChanged(TForm& form) = 0;
+  // Runs the loop for a modal form until its modal result closes it
+  // (TForm::CloseModal); raises the form's OnActivate when it gets focus.
+  virtual void RunModal(TForm& form) = 0;
+  // The standard save dialog; true with dialog.FileName set when accepted.
+  virtual bool ExecuteSaveDialog(TSaveDialog& dialog) = 0;
+  // Opens the help window on a page or a search.
+  virtual void ShowHelp(const THelpRequest& request) = 0;
   // Asks where the mouse cursor is; false when it cannot be read.
   virtual bool CursorPos(int& x, int& y) = 0;
 

@@ -52,6 +52,7 @@ class AgentFixture : public ::testing::Test {
     params.insert(params.end(), extraParams.begin(), extraParams.end());
     app_ = std::make_unique<TApplication>(backend_, params);
     app_->ExeName = ExePath();
+    app_->Headless = headless_;
     form_ = std::make_unique<TMainForm>();
     form_->FormCreate();
     startMs_ = backend_.ElapsedMs();
@@ -95,6 +96,7 @@ class AgentFixture : public ::testing::Test {
   std::unique_ptr<TMainForm> form_;
   std::vector<SentFrame> frames_;
   int64_t startMs_ = 0;
+  bool headless_ = false;
 
  private:
   static inline int counter_ = 0;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDateTime>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
 #include <QSocketNotifier>
@@ -11,7 +12,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/file_controls.h"
+#include "platform/form.h"
 #include "platform/posix_serial.h"
+#include "platform/qt/qt_help.h"
 #include "platform/qt/qt_renderer.h"
 #include "platform/qt/qt_serial.h"
 #include "platform/qt/qt_socket.h"
@@ -64,6 +68,7 @@ QtBackend::QtBackend(int& argc, char** argv, bool widgets) : widgets_(widgets) {
 }
 
 QtBackend::~QtBackend() {
+  help_.reset();
   // Posted functions may own objects whose destructors talk to Qt: run them
   // while the application still exists.
   QCoreApplication::sendPostedEvents();
@@ -146,6 +151,36 @@ TModalResult QtBackend::MessageBox(const std::string& text, const std::string& c
 
 void QtBackend::FormVisibilityChanged(TForm& form) {
   if (renderer_) renderer_->FormVisibilityChanged(form);
+}
+
+void QtBackend::RunModal(TForm& form) {
+  if (renderer_) {
+    renderer_->RunModal(form);
+    return;
+  }
+  // Nobody to answer without a display: the form is cancelled.
+  form.SetModalResult(mrCancel);
+  form.CloseModal();
+}
+
+bool QtBackend::ExecuteSaveDialog(TSaveDialog& dialog) {
+  if (!widgets_) return false;
+  QFileDialog box(nullptr, QString::fromStdString(dialog.Title));
+  box.setAcceptMode(QFileDialog::AcceptSave);
+  box.setFileMode(QFileDialog::AnyFile);
+  box.setDirectory(QString::fromStdString(dialog.InitialDir));
+  box.selectFile(QString::fromStdString(dialog.FileName));
+  // A new file name is the point of the dialog: no overwrite question.
+  box.setOption(QFileDialog::DontConfirmOverwrite);
+  if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return false;
+  dialog.FileName = box.selectedFiles().front().toStdString();
+  return true;
+}
+
+void QtBackend::ShowHelp(const THelpRequest& request) {
+  if (!widgets_) return;
+  if (!help_) help_ = std::make_unique<QtHelp>();
+  help_->Show(request);
 }
 
 bool QtBackend::CursorPos(int& x, int& y) {

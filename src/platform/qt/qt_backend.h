@@ -32,6 +32,9 @@ class QtBackend final : public IBackend {
   TModalResult MessageBox(const std::string& text, const std::string& caption, TMsgDlgType type,
                           TMsgDlgButtons buttons) override;
   void FormVisibilityChanged(TForm& form) override;
+  void RunModal(TForm& form) override;
+  bool ExecuteSaveDialog(TSaveDialog& dialog) override;
+  void ShowHelp(const THelpRequest& request) override;
   bool CursorPos(int& x, int& y) override;
   int Run() override;
   void Quit(int exitCode) override;
@@ -40,6 +43,7 @@ class QtBackend final : public IBackend {
   bool widgets_;
   std::unique_ptr<QCoreApplication> app_;
   std::unique_ptr<QtRenderer> renderer_;
+  std::unique_ptr<class QtHelp> help_;
   std::map<int, QTimer*> timers_;
   int nextTimerId_ = 1;
   std::function<void()> terminateHandler_;

@@ -41,6 +41,24 @@ class VirtualBackend final : public IBackend {
   };
   std::vector<MessageBoxCall> MessageBoxes;
   TModalResult MessageBoxAnswer = mrOK;
+
+  // Modal forms: each shown form is recorded where it was placed; the
+  // actions are the user's steps, taken in order until the form closes.
+  // A form still open when they run out is closed as by its window's close
+  // button (modal result Cancel).
+  struct ModalCall {
+    std::string ClassName, Caption;
+    int Left, Top, Width, Height;
+  };
+  std::vector<ModalCall> Modals;
+  std::deque<std::function<void(TForm&)>> ModalActions;
+  int ModalsClosedByBackend = 0;
+
+  // The save dialog: recorded, and answered with SaveDialogAnswer (empty:
+  // cancelled).
+  std::vector<std::string> SaveDialogStarts;
+  std::string SaveDialogAnswer;
+  std::vector<THelpRequest> HelpRequests;
   bool TrayAvailable = true;
   int TrayAddCalls = 0;
   int TrayRemoveCalls = 0;
@@ -64,6 +82,9 @@ class VirtualBackend final : public IBackend {
   TModalResult MessageBox(const std::string& text, const std::string& caption, TMsgDlgType type,
                           TMsgDlgButtons buttons) override;
   void FormVisibilityChanged(TForm&) override {}
+  void RunModal(TForm& form) override;
+  bool ExecuteSaveDialog(TSaveDialog& dialog) override;
+  void ShowHelp(const THelpRequest& request) override { HelpRequests.push_back(request); }
   bool CursorPos(int& x, int& y) override;
   int Run() override;
   void Quit(int exitCode) override;
