@@ -79,6 +79,13 @@ class TMainForm : public TForm {
   void ShowOnClick();
   void FormResize();
 
+  // Settings dialogs and the line viewer.
+  void SuspendPolling();
+  void ResumePolling();
+  void CenterOverMainForm(TForm& dialog);
+  void VpisuLogu1Click();
+  void ListBox1DblClick();
+
   // Request queue and polling cycle.
   bool QueueRequest(char letter, int owner = 0, const uint8_t* bytes = nullptr, int length = 0);
   void ClearRequestQueue();
@@ -153,7 +160,7 @@ class TMainForm : public TForm {
   TMenuItem *ShowOnTrayClick = nullptr, *Zastavit1 = nullptr, *Ukonit1 = nullptr,
             *Ukonit2 = nullptr, *Zobrazit1 = nullptr, *Volbajazyka1 = nullptr,
             *N57600 = nullptr, *N38400 = nullptr, *N19200 = nullptr, *N9600 = nullptr,
-            *DESK1 = nullptr, *Callcentrum1 = nullptr;
+            *DESK1 = nullptr, *Callcentrum1 = nullptr, *VpisuLogu1 = nullptr;
 
   // --- settings ---
   std::string FPortSettings = "COM2:19200,N,8,1";
@@ -221,6 +228,9 @@ class TMainForm : public TForm {
   void AdvanceWait();
   TModalResult MessageDlg(const std::string& text, const std::string& caption, TMsgDlgType type,
                           TMsgDlgButtons buttons);
+  // Translates a dialog by its Tags, centres it and shows it modally.
+  int ShowDialog(TForm& dialog);
+  void WriteLogSwitches();
 
   TMainFormOptions options_;
   std::string FIniFileName;
@@ -233,6 +243,8 @@ class TMainForm : public TForm {
   std::unique_ptr<ITrayIcon> tray_;
   std::string trayTip_;
   bool trayTipTaken_ = false;
+  // TimerTick's state while a settings dialog holds polling.
+  bool FTickWasEnabled = false;
   bool created_ = false;
   bool destroyed_ = false;
 };

@@ -5,10 +5,10 @@
 void TMainForm::BuildComponents() {
   Tag = 1001;
   SetCaption("Vesta Agent");
-  ClientWidth = 640;
-  ClientHeight = 420;
+  SetClientSize(640, 420);
   ListBox1 = Add<TListBox>("ListBox1");
   ListBox1->SetBounds(7, 0, ClientWidth - 16, ClientHeight - 70);
+  ListBox1->OnDblClick = [this] { ListBox1DblClick(); };
   Button4 = Add<TButton>("Button4");
   Button4->Tag = 101;
   Button4->SetCaption("Skrýt");
@@ -46,7 +46,9 @@ void TMainForm::BuildMainMenu() {
   N9600 = baud->AddItem("N9600", "9600");
   for (TMenuItem* item : {N57600, N38400, N19200, N9600}) item->SetEnabled(false);
   settings->AddItem("Ulo6itdosouboru1", "Uložit do souboru", 211)->SetEnabled(false);
-  settings->AddItem("VpisuLogu1", "Výpisu Lo&gu", 204)->SetEnabled(false);
+  VpisuLogu1 = settings->AddItem("VpisuLogu1", "Výpisu Lo&gu", 204);
+  VpisuLogu1->HelpContext = 102;
+  VpisuLogu1->OnClick = [this](TMenuItem&) { VpisuLogu1Click(); };
   settings->AddItem("Uctovani1", "Účtování", 205)->SetEnabled(false);
   Volbajazyka1 = settings->AddItem("Volbajazyka1", "Volba jazyka", 206);
   for (const char* language : {"Cz", "De", "Eng", "Spa"}) {
