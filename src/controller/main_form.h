@@ -85,6 +85,7 @@ class TMainForm : public TForm {
   void CenterOverMainForm(TForm& dialog);
   void VpisuLogu1Click();
   void ListBox1DblClick();
+  void Oaplikaci1Click();
 
   // Request queue and polling cycle.
   bool QueueRequest(char letter, int owner = 0, const uint8_t* bytes = nullptr, int length = 0);

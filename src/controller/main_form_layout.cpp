@@ -62,10 +62,17 @@ void TMainForm::BuildMainMenu() {
   Callcentrum1->SetVisible(false);
 
   TMenuItem* help = MainMenu1->AddItem("Napoveda1", "&Nápověda", 300);
-  help->AddItem("Obsah1", "Obsah", 301)->SetEnabled(false);
-  help->AddItem("Kontextovnpovda1", "Kontextová nápověda", 302)->SetEnabled(false);
-  help->AddItem("Pouvnnpovdu1", "Používání nápovědu ", 303)->SetEnabled(false);
-  help->AddItem("Oaplikaci1", "&O aplikaci...", 304)->SetEnabled(false);
+  TMenuItem* contents = help->AddItem("Obsah1", "Obsah", 301);
+  contents->ShortCut = "Shift+F1";
+  contents->OnClick = [](TMenuItem&) { Application->HelpCommand(hcContents); };
+  TMenuItem* search = help->AddItem("Kontextovnpovda1", "Kontextová nápověda", 302);
+  search->ShortCut = "F1";
+  search->OnClick = [](TMenuItem&) { Application->HelpCommand(hcPartialKey, ""); };
+  help->AddItem("Pouvnnpovdu1", "Používání nápovědu ", 303)->OnClick = [](TMenuItem&) {
+    Application->HelpCommand(hcHelpOnHelp);
+  };
+  help->AddItem("N1", "-");
+  help->AddItem("Oaplikaci1", "&O aplikaci...", 304)->OnClick = [this](TMenuItem&) { Oaplikaci1Click(); };
 }
 
 void TMainForm::BuildPopupMenu() {

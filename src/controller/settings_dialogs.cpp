@@ -1,6 +1,7 @@
 // The settings dialogs of the main menu, the line viewer, and the helpers
 // every modal dialog goes through.
 #include "controller/main_form.h"
+#include "dialogs/about_box.h"
 #include "log/line_viewer.h"
 #include "log/log_settings_dialog.h"
 #include "platform/application.h"
@@ -50,4 +51,11 @@ void TMainForm::ListBox1DblClick() {
   // Polling goes on: lines keep arriving while the viewer is open.
   TFInfo viewer(ListBox1->Item(selected));
   ShowDialog(viewer);
+}
+
+void TMainForm::Oaplikaci1Click() {
+  if (!AboutBox) return;
+  // The box translates itself when activated and is kept for the next time.
+  CenterOverMainForm(*AboutBox);
+  AboutBox->ShowModal();
 }

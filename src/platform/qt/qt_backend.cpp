@@ -56,7 +56,12 @@ bool DisplayAvailable() {
   return (x && *x) || (wayland && *wayland);
 }
 
+// The icons and pictures compiled into the static library; without this
+// call the linker leaves them out and every icon is blank.
+static void InitResources() { Q_INIT_RESOURCE(resources); }
+
 QtBackend::QtBackend(int& argc, char** argv, bool widgets) : widgets_(widgets) {
+  InitResources();
   if (widgets_) {
     auto* app = new QApplication(argc, argv);
     app->setQuitOnLastWindowClosed(false);

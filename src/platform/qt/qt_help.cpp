@@ -40,7 +40,9 @@ QList<HelpPage> ReadPages(const QString& folder) {
     QTextDocument doc;
     doc.setHtml(html);
     page.Text = doc.toPlainText();
-    for (const QString& k : Between(html, "<meta name=\"keywords\" content=\"(.*?)\"").split(','))
+    QString keywords = Between(html, "<meta name=\"keywords\" content=\"(.*?)\"");
+    keywords.replace("&lt;", "<").replace("&gt;", ">").replace("&amp;", "&");
+    for (const QString& k : keywords.split(','))
       if (!k.trimmed().isEmpty()) page.Keywords << k.trimmed();
     pages << page;
   }
@@ -100,6 +102,9 @@ class HelpWindow : public QWidget {
     if (folder != folder_) {
       folder_ = folder;
       pages_ = ReadPages(folder_);
+      QFile css(folder_ + "/style.css");
+      if (css.open(QIODevice::ReadOnly)) browser_->document()->setDefaultStyleSheet(QString::fromUtf8(css.readAll()));
+      Search();
     }
     if (request.Command == hcPartialKey) {
       keyword_->setText(QString::fromStdString(request.Keyword));

@@ -1,11 +1,14 @@
 #include "platform/qt/qt_renderer.h"
 
 #include <QCheckBox>
+#include <algorithm>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
 #include <QFileSystemModel>
 #include <QFont>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -322,9 +325,9 @@ class WidgetTree {
     auto showRoot = [&dirs, model, tree] { tree->setRootIndex(model->index(Q(dirs.Root()))); };
     auto select = [&dirs, model, tree] {
       QModelIndex index = model->index(Q(dirs.Directory()));
-      if (index == tree->currentIndex()) return;
-      tree->setCurrentIndex(index);
-      tree->scrollTo(index);
+      for (QModelIndex p = index.parent(); p.isValid(); p = p.parent()) tree->expand(p);
+      if (index != tree->currentIndex()) tree->setCurrentIndex(index);
+      tree->scrollTo(index, QAbstractItemView::PositionAtCenter);
     };
     showRoot();
     select();
@@ -440,7 +443,11 @@ class FormDialog : public QDialog, public IComponentObserver {
     // Only a form with a maximise box can be resized.
     if (form.BorderIcons & biMaximize) resize(form.ClientWidth, form.ClientHeight);
     else setFixedSize(form.ClientWidth, form.ClientHeight);
-    move(form.Left, form.Top);
+    // The form says where; the screen keeps the whole dialog in view (a
+    // dialog centred over a smaller window may start above or left of it).
+    QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    move(std::clamp(form.Left, screen.left(), std::max(screen.left(), screen.right() - width())),
+         std::clamp(form.Top, screen.top(), std::max(screen.top(), screen.bottom() - height())));
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     QObject::connect(help, &QShortcut::activated, [&form] { form.HelpKey(); });
     form_.Observer = this;
