@@ -4,6 +4,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 bool AppendBillingRecord(const std::string& fileName, const std::string& text) {
   int fd = open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return false;
@@ -32,4 +34,13 @@ bool AppendBillingRecord(const std::string& fileName, const std::string& text) {
   if (!ok && size >= 0 && ftruncate(fd, size) != 0) ok = false;
   flock(fd, LOCK_UN);
   return close(fd) == 0 && ok;
+}
+
+bool BillingFileCreatable(const std::string& fileName) {
+  // Exclusive create: only a file made here for the test is removed again.
+  int fd = open(fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return errno == EEXIST;
+  close(fd);
+  unlink(fileName.c_str());
+  return true;
 }

@@ -86,6 +86,7 @@ class TMainForm : public TForm {
   void VpisuLogu1Click();
   void ListBox1DblClick();
   void Oaplikaci1Click();
+  void tovn1Click();
 
   // Request queue and polling cycle.
   bool QueueRequest(char letter, int owner = 0, const uint8_t* bytes = nullptr, int length = 0);
@@ -161,7 +162,8 @@ class TMainForm : public TForm {
   TMenuItem *ShowOnTrayClick = nullptr, *Zastavit1 = nullptr, *Ukonit1 = nullptr,
             *Ukonit2 = nullptr, *Zobrazit1 = nullptr, *Volbajazyka1 = nullptr,
             *N57600 = nullptr, *N38400 = nullptr, *N19200 = nullptr, *N9600 = nullptr,
-            *DESK1 = nullptr, *Callcentrum1 = nullptr, *VpisuLogu1 = nullptr;
+            *DESK1 = nullptr, *Callcentrum1 = nullptr, *VpisuLogu1 = nullptr,
+            *tovn1 = nullptr;
 
   // --- settings ---
   std::string FPortSettings = "COM2:19200,N,8,1";

@@ -49,7 +49,8 @@ void TMainForm::BuildMainMenu() {
   VpisuLogu1 = settings->AddItem("VpisuLogu1", "Výpisu Lo&gu", 204);
   VpisuLogu1->HelpContext = 102;
   VpisuLogu1->OnClick = [this](TMenuItem&) { VpisuLogu1Click(); };
-  settings->AddItem("Uctovani1", "Účtování", 205)->SetEnabled(false);
+  tovn1 = settings->AddItem("tovn1", "Účtování", 205);
+  tovn1->OnClick = [this](TMenuItem&) { tovn1Click(); };
   Volbajazyka1 = settings->AddItem("Volbajazyka1", "Volba jazyka", 206);
   for (const char* language : {"Cz", "De", "Eng", "Spa"}) {
     TMenuItem* item = Volbajazyka1->AddItem(std::string(language) + "1", language);

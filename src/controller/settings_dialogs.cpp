@@ -1,5 +1,6 @@
 // The settings dialogs of the main menu, the line viewer, and the helpers
 // every modal dialog goes through.
+#include "codec/billing_settings_dialog.h"
 #include "controller/main_form.h"
 #include "dialogs/about_box.h"
 #include "log/line_viewer.h"
@@ -43,6 +44,20 @@ void TMainForm::WriteLogSwitches() {
   ini.WriteBool("Log", "Com_LocOut", Com_LocOut);
   ini.WriteBool("Log", "TCP/IP_In", TCPIP_In);
   ini.WriteBool("Log", "TCP/IP_Out", TCPIP_Out);
+}
+
+void TMainForm::tovn1Click() {
+  SuspendPolling();
+  TFSetUct dialog(ReadUct, SendUct, UctFile, ExtractFileDir(Application->ExeName),
+                  [this](int n) { return Text(n); });
+  if (ShowDialog(dialog) == mrOK) {
+    TimerUR.SetEnabled(ReadUct);
+    TIniFile ini(FIniFileName);
+    ini.WriteBool("Set", "ReadUct", ReadUct);
+    ini.WriteBool("Set", "SendUct", SendUct);
+    ini.WriteString("Set", "UctFile", UctFile);
+  }
+  ResumePolling();
 }
 
 void TMainForm::ListBox1DblClick() {

@@ -76,6 +76,7 @@ TEST(QtDialogs, EachDialogOpensFromItsMenuAndClosesWithEscape) {
         {"log-settings", [&] { form.VpisuLogu1->Click(); }},
         {"line-viewer", [&] { form.ListBox1->DblClick(); }},
         {"about", [&] { static_cast<TMenuItem*>(form.MainMenu1->FindChild("Oaplikaci1"))->Click(); }},
+        {"billing", [&] { form.tovn1->Click(); }},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
