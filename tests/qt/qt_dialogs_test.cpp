@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -42,6 +46,31 @@ std::string OpenAndEscape(const std::string& name, const std::function<void()>& 
   return title;
 }
 
+// The settings menu with its speed submenu open, for the screenshots.
+void ShotOfMenu(TMainForm& form) {
+  if (!std::getenv("VESTA_SHOTS")) return;
+  QMainWindow* window = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* main = qobject_cast<QMainWindow*>(w); main && main->isVisible()) window = main;
+  if (!window) return;
+  QList<QAction*> menus = window->menuBar()->actions();
+  if (menus.size() < 2) return;
+  QMenu* settings = menus[1]->menu();
+  settings->popup(window->mapToGlobal(QPoint(60, 20)));
+  QApplication::processEvents();
+  for (QAction* a : settings->actions())
+    if (a->menu() && a->text() == QString::fromStdString(form.N57600->Parent()->Caption())) {
+      settings->setActiveAction(a);
+      a->menu()->popup(settings->mapToGlobal(QPoint(settings->width(), settings->actionGeometry(a).top())));
+    }
+  QTimer::singleShot(500, [] {
+    Shot("menu");
+    QApplication::quit();
+  });
+  QApplication::exec();
+  settings->hide();
+}
+
 }  // namespace
 
 TEST(QtDialogs, EachDialogOpensFromItsMenuAndClosesWithEscape) {
@@ -67,6 +96,17 @@ TEST(QtDialogs, EachDialogOpensFromItsMenuAndClosesWithEscape) {
     TAboutBox about(form.FNls.get());
     QApplication::processEvents();
     form.ListBox1->SetItemIndex(0);
+    EXPECT_FALSE(QApplication::windowIcon().isNull()) << "the program's icon is linked in";
+    // A menu item shows a check box only while it is ticked.
+    int ticked = 0;
+    for (QWidget* window : QApplication::topLevelWidgets())
+      for (QAction* action : window->findChildren<QAction*>()) {
+        EXPECT_EQ(action->isCheckable(), action->isChecked()) << action->text().toStdString();
+        ticked += action->isChecked();
+      }
+    EXPECT_GE(ticked, 1) << "the speed of the port string is ticked";
+    for (const char* icon : {":/icons/tray0.png", ":/icons/tray1.png", ":/icons/tray2.png"})
+      EXPECT_FALSE(QPixmap(icon).isNull()) << icon;
 
     struct Case {
       std::string name;
@@ -89,6 +129,7 @@ TEST(QtDialogs, EachDialogOpensFromItsMenuAndClosesWithEscape) {
     EXPECT_FALSE(OpenAndEscape("directory", [&] { dirDialog.ShowModal(); }).empty());
     EXPECT_EQ(path, dir.string()) << "Escape leaves the path";
 
+    ShotOfMenu(form);
     Application->HelpCommand(hcContents);
     QApplication::processEvents();
     QTimer::singleShot(300, [] { QApplication::quit(); });

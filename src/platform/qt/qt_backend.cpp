@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QFileDialog>
+#include <QIcon>
 #include <QMessageBox>
 #include <QTimer>
 #include <QSocketNotifier>
@@ -65,6 +66,10 @@ QtBackend::QtBackend(int& argc, char** argv, bool widgets) : widgets_(widgets) {
   if (widgets_) {
     auto* app = new QApplication(argc, argv);
     app->setQuitOnLastWindowClosed(false);
+    // Every window (and the task bar) shows the program's icon; the desktop
+    // entry of the same name finds the running program.
+    QApplication::setWindowIcon(QIcon(":/images/vesta-agent.png"));
+    QGuiApplication::setDesktopFileName("vesta-agent");
     app_.reset(app);
     renderer_ = std::make_unique<QtRenderer>();
   } else {
