@@ -114,8 +114,9 @@ void TMainForm::ServerSocket1ClientRead(TCustomWinSocket& socket) {
       TransmitClientRequest(record, rendering);
       return;
     } catch (const ECommError& e) {
-      // The line failed while writing: the request waits in the queue.
-      ShowStatus("!Err", e.what());
+      // The line failed while writing: declared failed like any line
+      // failure; the request waits in the queue.
+      LineFailed(e);
     }
   }
   QueueRequest('T', socket.SocketHandle(), request, n);

@@ -12,6 +12,7 @@
 #include "clients/response_cache.h"
 #include "codec/data.h"
 #include "controller/billing_list.h"
+#include "controller/reopen_backoff.h"
 #include "controller/request_queue.h"
 #include "language/nls.h"
 #include "link/commpax.h"
@@ -117,6 +118,11 @@ class TMainForm : public TForm {
   void HandleInfoReply(uint8_t* payload, int n);
   void HandleMailboxListReply(uint8_t* payload, int n);
 
+  // The serial line failed: declared failed at once, closed, and reopened
+  // on a back-off by TimerReopen.
+  void LineFailed(const ECommError& error);
+  void TimerReopenTimer();
+
   // TCP/IP clients.
   void ServerSocket1Listen();
   void ServerSocket1Accept();
@@ -154,6 +160,8 @@ class TMainForm : public TForm {
   TServerSocket ServerSocket1;
   TTimer TimerTick{100}, TimerAN{600}, TimerMSG{11000}, TimerSMS{5000}, TimerUR{1000},
       TimerSW{600}, TimerShorts{40000};
+  // Reopens a failed serial line; runs only while the line is closed.
+  TTimer TimerReopen{TReopenBackoff::kFirstMs};
   TListBox* ListBox1 = nullptr;
   TStatusBar* StatusBar1 = nullptr;
   TButton* Button4 = nullptr;
@@ -221,6 +229,9 @@ class TMainForm : public TForm {
                          TCustomWinSocket& socket);
   static std::string ClientTag(const char* prefix, TCustomWinSocket& socket);
   void OpenSerialPort();
+  void ReportSerialOpenFailure(const std::string& reason);
+  std::string SerialFailureReason(const ECommError& error) const;
+  void ScheduleReopen();
   void QueueFromTimer(char letter, int noteText);
   void DispatchHead();
   void DispatchOwnRequest(char letter, int value);
@@ -236,6 +247,7 @@ class TMainForm : public TForm {
   void WriteLogSwitches();
 
   TMainFormOptions options_;
+  TReopenBackoff FReopenBackoff;
   std::string FIniFileName;
   std::unique_ptr<TRequestQueue> FRequestQueue;
   std::unique_ptr<TPendingRequests> FPendingRequests;

@@ -100,8 +100,9 @@ VirtualSerialLine& VirtualBackend::SerialLine(const std::string& path) {
 }
 
 std::unique_ptr<ISerialDevice> VirtualBackend::OpenSerial(const std::string& path, int& error) {
+  SerialOpenTimes.push_back(nowMs_);
   auto it = lines_.find(path);
-  if (it == lines_.end()) {
+  if (it == lines_.end() || !it->second->Present) {
     error = ENOENT;
     return nullptr;
   }
