@@ -89,6 +89,12 @@ class TMainForm : public TForm {
   void Oaplikaci1Click();
   void tovn1Click();
 
+  // Port selection and speed.
+  void Volbasriovhoportu1Click();
+  void COMBaudClick(TMenuItem& sender);
+  bool ChangeBaudRate(const std::string& speed);
+  void Ulo6itdosouboru1Click();
+
   // Request queue and polling cycle.
   bool QueueRequest(char letter, int owner = 0, const uint8_t* bytes = nullptr, int length = 0);
   void ClearRequestQueue();
@@ -171,7 +177,7 @@ class TMainForm : public TForm {
             *Ukonit2 = nullptr, *Zobrazit1 = nullptr, *Volbajazyka1 = nullptr,
             *N57600 = nullptr, *N38400 = nullptr, *N19200 = nullptr, *N9600 = nullptr,
             *DESK1 = nullptr, *Callcentrum1 = nullptr, *VpisuLogu1 = nullptr,
-            *tovn1 = nullptr;
+            *tovn1 = nullptr, *Volbasriovhoportu1 = nullptr, *Ulo6itdosouboru1 = nullptr;
 
   // --- settings ---
   std::string FPortSettings = "COM2:19200,N,8,1";
@@ -232,6 +238,12 @@ class TMainForm : public TForm {
   void ReportSerialOpenFailure(const std::string& reason);
   std::string SerialFailureReason(const ECommError& error) const;
   void ScheduleReopen();
+  // Closes the line and opens it with portString, which becomes current
+  // either way; a failure is reported and retried on the back-off.
+  bool ReopenLink(const std::string& portString);
+  void ChangePort(const std::string& portString);
+  // Idle, the initial requests queued afresh, no time-outs counted.
+  void RestartCycle();
   void QueueFromTimer(char letter, int noteText);
   void DispatchHead();
   void DispatchOwnRequest(char letter, int value);

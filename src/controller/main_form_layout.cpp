@@ -38,14 +38,20 @@ void TMainForm::BuildMainMenu() {
   TMenuItem* settings = MainMenu1->AddItem("Nastaven1", "Na&stavení", 200);
   settings->AddItem("Mail6021", "Mail&602", 201)->SetEnabled(false);
   settings->AddItem("LokalniTrapy1", "&Lokální Trapy", 202)->SetEnabled(false);
-  settings->AddItem("Volbasriovhoportu1", "&Volba sériového portu", 203)->SetEnabled(false);
+  Volbasriovhoportu1 = settings->AddItem("Volbasriovhoportu1", "&Volba sériového portu", 203);
+  Volbasriovhoportu1->HelpContext = 103;
+  Volbasriovhoportu1->OnClick = [this](TMenuItem&) { Volbasriovhoportu1Click(); };
   TMenuItem* baud = settings->AddItem("x1", "Baudová rychlost COM", 210);
   N57600 = baud->AddItem("N57600", "57600");
   N38400 = baud->AddItem("N38400", "38400");
   N19200 = baud->AddItem("N19200", "19200");
   N9600 = baud->AddItem("N9600", "9600");
-  for (TMenuItem* item : {N57600, N38400, N19200, N9600}) item->SetEnabled(false);
-  settings->AddItem("Ulo6itdosouboru1", "Uložit do souboru", 211)->SetEnabled(false);
+  for (TMenuItem* item : {N57600, N38400, N19200, N9600}) {
+    item->RadioItem = true;
+    item->OnClick = [this](TMenuItem& sender) { COMBaudClick(sender); };
+  }
+  Ulo6itdosouboru1 = settings->AddItem("Ulo6itdosouboru1", "Uložit do souboru", 211);
+  Ulo6itdosouboru1->OnClick = [this](TMenuItem&) { Ulo6itdosouboru1Click(); };
   VpisuLogu1 = settings->AddItem("VpisuLogu1", "Výpisu Lo&gu", 204);
   VpisuLogu1->HelpContext = 102;
   VpisuLogu1->OnClick = [this](TMenuItem&) { VpisuLogu1Click(); };

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/datetime.h"
 #include "platform/serial_device.h"
@@ -57,6 +58,8 @@ class IBackend {
   // Opens a serial device by its system path; nullptr with error set
   // (errno) when it cannot be opened.
   virtual std::unique_ptr<ISerialDevice> OpenSerial(const std::string& path, int& error) = 0;
+  // The serial devices present, by path, for the port dialog.
+  virtual std::vector<std::string> SerialDevices() = 0;
   // Listens on the TCP port at bindAddress (empty: every interface);
   // nullptr with error set when it cannot.
   virtual std::unique_ptr<IServerListener> Listen(const std::string& bindAddress, int port,

@@ -117,6 +117,7 @@ TEST(QtDialogs, EachDialogOpensFromItsMenuAndClosesWithEscape) {
         {"line-viewer", [&] { form.ListBox1->DblClick(); }},
         {"about", [&] { static_cast<TMenuItem*>(form.MainMenu1->FindChild("Oaplikaci1"))->Click(); }},
         {"billing", [&] { form.tovn1->Click(); }},
+        {"serial-port", [&] { form.Volbasriovhoportu1->Click(); }},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);

@@ -16,6 +16,7 @@
 #include "platform/file_controls.h"
 #include "platform/form.h"
 #include "platform/posix_serial.h"
+#include "platform/serial_devices.h"
 #include "platform/qt/qt_help.h"
 #include "platform/qt/qt_renderer.h"
 #include "platform/qt/qt_serial.h"
@@ -127,6 +128,8 @@ std::unique_ptr<ISerialDevice> QtBackend::OpenSerial(const std::string& path, in
   if (!device) return nullptr;
   return std::make_unique<QtSerialDevice>(std::move(device));
 }
+
+std::vector<std::string> QtBackend::SerialDevices() { return SerialDevicesPresent(); }
 
 std::unique_ptr<IServerListener> QtBackend::Listen(const std::string& bindAddress, int port,
                                                   std::string& error) {

@@ -26,6 +26,7 @@ class QtBackend final : public IBackend {
   void StopTimer(int id) override;
   void Post(std::function<void()> fn) override;
   std::unique_ptr<ISerialDevice> OpenSerial(const std::string& path, int& error) override;
+  std::vector<std::string> SerialDevices() override;
   std::unique_ptr<IServerListener> Listen(const std::string& bindAddress, int port,
                                           std::string& error) override;
   std::unique_ptr<ITrayIcon> CreateTrayIcon() override;

@@ -59,6 +59,8 @@ class VirtualBackend final : public IBackend {
   std::vector<std::string> SaveDialogStarts;
   std::string SaveDialogAnswer;
   std::vector<THelpRequest> HelpRequests;
+  // What SerialDevices reports.
+  std::vector<std::string> SerialDevicesPresent;
   bool TrayAvailable = true;
   int TrayAddCalls = 0;
   int TrayRemoveCalls = 0;
@@ -78,6 +80,7 @@ class VirtualBackend final : public IBackend {
   void StopTimer(int id) override;
   void Post(std::function<void()> fn) override;
   std::unique_ptr<ISerialDevice> OpenSerial(const std::string& path, int& error) override;
+  std::vector<std::string> SerialDevices() override { return SerialDevicesPresent; }
   std::unique_ptr<IServerListener> Listen(const std::string& bindAddress, int port,
                                           std::string& error) override;
   std::unique_ptr<ITrayIcon> CreateTrayIcon() override;
