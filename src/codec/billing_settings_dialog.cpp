@@ -16,25 +16,14 @@ TFSetUct::TFSetUct(bool& readUct, bool& sendUct, std::string& uctFile, std::stri
   Tag = 3100;
   BorderIcons = 0;
   SetClientSize(440, 176);
-  CheckBoxUR = Add<TCheckBox>("CheckBoxUR");
-  CheckBoxUR->SetCaption("Stahovat účtovací data");
-  CheckBoxUR->Tag = 3101;
-  CheckBoxUR->SetBounds(12, 12, 416, 22);
-  Label1 = Add<TLabel>("Label1");
-  Label1->SetCaption("Účtovací soubor:");
-  Label1->Tag = 3102;
-  Label1->SetBounds(12, 44, 150, 18);
+  CheckBoxUR = AddControl<TCheckBox>(*this, "CheckBoxUR", "Stahovat účtovací data", 3101, 12, 12, 416, 22);
+  Label1 = AddControl<TLabel>(*this, "Label1", "Účtovací soubor:", 3102, 12, 44, 150, 18);
   EditUR = Add<TEdit>("EditUR");
   EditUR->SetBounds(12, 64, 310, 28);
-  Button1 = Add<TButton>("Button1");
-  Button1->SetCaption("Vyhledat");
-  Button1->Tag = 103;
-  Button1->SetBounds(330, 64, 98, 28);
+  Button1 = AddControl<TButton>(*this, "Button1", "Vyhledat", 103, 330, 64, 98, 28);
   Button1->OnClick = [this] { Button1Click(); };
-  CheckBoxIP = Add<TCheckBox>("CheckBoxIP");
-  CheckBoxIP->SetCaption("Předávat účtovací data na IP");
-  CheckBoxIP->Tag = 3103;
-  CheckBoxIP->SetBounds(12, 102, 416, 22);
+  CheckBoxIP =
+      AddControl<TCheckBox>(*this, "CheckBoxIP", "Předávat účtovací data na IP", 3103, 12, 102, 416, 22);
   BitBtnOK = Add<TBitBtn>("BitBtnOK", bkOK);
   BitBtnOK->Tag = 102;
   // The file test decides whether OK closes.

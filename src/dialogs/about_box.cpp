@@ -9,11 +9,7 @@ std::string BuildStampText() { return __DATE__ "," __TIME__; }
 
 namespace {
 TLabel* AddLabel(TComponent* parent, const char* name, const char* caption, int tag, int left, int top) {
-  auto* label = parent->Add<TLabel>(name);
-  label->SetCaption(caption);
-  label->Tag = tag;
-  label->SetBounds(left, top, 120, 18);
-  return label;
+  return AddControl<TLabel>(*parent, name, caption, tag, left, top, 120, 18);
 }
 }  // namespace
 

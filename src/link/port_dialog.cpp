@@ -7,10 +7,7 @@ TFSetPort::TFSetPort(int& portIndex, const std::vector<std::string>& devices)
   HelpContext = 103;
   BorderIcons = biSystemMenu;
   SetClientSize(420, 100);
-  Label1 = Add<TLabel>("Label1");
-  Label1->SetCaption("Port:");
-  Label1->Tag = 3301;
-  Label1->SetBounds(12, 18, 60, 18);
+  Label1 = AddControl<TLabel>(*this, "Label1", "Port:", 3301, 12, 18, 60, 18);
   ComboBox1 = Add<TComboBox>("ComboBox1");
   ComboBox1->SetBounds(76, 12, 332, 28);
   std::vector<std::string> items{"COM 1", "COM 2", "COM 3", "COM 4"};

@@ -2,20 +2,11 @@
 
 namespace {
 TCheckBox* AddBox(TGroupBox* group, const char* name, const char* caption, int tag, int left, int top) {
-  auto* box = group->Add<TCheckBox>(name);
-  box->SetCaption(caption);
-  box->Tag = tag;
-  box->SetBounds(left, top, 190, 22);
-  return box;
+  return AddControl<TCheckBox>(*group, name, caption, tag, left, top, 190, 22);
 }
 
-TLabel* AddColumnCaption(TGroupBox* group, const char* name, const char* caption, int tag, int left) {
-  auto* label = group->Add<TLabel>(name);
-  label->SetCaption(caption);
-  label->Tag = tag;
-  label->FontBold = true;
-  label->SetBounds(left, 24, 190, 18);
-  return label;
+void AddColumnCaption(TGroupBox* group, const char* name, const char* caption, int tag, int left) {
+  AddControl<TLabel>(*group, name, caption, tag, left, 24, 190, 18)->FontBold = true;
 }
 }  // namespace
 

@@ -81,6 +81,17 @@ class TControl : public TComponent {
   void SetBounds(int left, int top, int width, int height);
 };
 
+// A control as a form resource lists it: its caption, Tag and bounds.
+template <typename T>
+T* AddControl(TComponent& parent, std::string name, const std::string& caption, int tag, int left,
+              int top, int width, int height) {
+  T* control = parent.Add<T>(std::move(name));
+  control->SetCaption(caption);
+  control->Tag = tag;
+  control->SetBounds(left, top, width, height);
+  return control;
+}
+
 class TForm;
 // The form a component belongs to; nullptr when it is in none.
 TForm* OwnerForm(TComponent& component);
