@@ -18,9 +18,9 @@ TAboutBox::TAboutBox(TNLS* nls) : TForm("AboutBox", "TAboutBox"), nls_(nls) {
   Tag = 1000;
   BorderIcons = 0;
   SetClientSize(318, 212);
-  ProgramIcon = Add<TImage>("ProgramIcon");
-  ProgramIcon->Picture = "about.png";
-  ProgramIcon->SetBounds(10, 10, 77, 49);
+  Image1 = Add<TImage>("Image1");
+  Image1->Picture = "about.png";
+  Image1->SetBounds(10, 10, 77, 49);
   Panel1 = Add<TPanel>("Panel1");
   Panel1->BevelOuter = bvLowered;
   Panel1->SetBounds(10, 66, 298, 96);
@@ -32,10 +32,10 @@ TAboutBox::TAboutBox(TNLS* nls) : TForm("AboutBox", "TAboutBox"), nls_(nls) {
   Version->FontBold = true;
   Version->FontColor = clMaroon;
   Version->SetCaption(AgentVersionText());
-  Image1 = Panel1->Add<TImage>("Image1");
-  Image1->Picture = "vesta-agent.png";
-  Image1->Stretch = true;
-  Image1->SetBounds(246, 8, 41, 41);
+  ProgramIcon = Panel1->Add<TImage>("ProgramIcon");
+  ProgramIcon->Picture = "vesta-agent.png";
+  ProgramIcon->Stretch = true;
+  ProgramIcon->SetBounds(246, 8, 41, 41);
   Label4 = AddLabel(Panel1, "Label4", "Vesta Agent pro Linux", 0, 10, 58);
   Label4->OnDblClick = [this] { Label2DblClick(); };
   LabelInfo = AddLabel(Panel1, "LabelInfo", "", 0, 10, 76);

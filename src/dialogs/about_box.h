@@ -18,12 +18,13 @@ class TAboutBox : public TForm {
   void FormActivate();
   void Label2DblClick();
 
-  TImage* ProgramIcon;
+  // The picture at the top left, and the program's icon in the panel.
+  TImage* Image1;
   TPanel* Panel1;
   TLabel* ProductName;
   TLabel* Label1;
   TLabel* Version;
-  TImage* Image1;
+  TImage* ProgramIcon;
   TLabel* Label4;
   TLabel* LabelInfo;
   TBitBtn* OKButton;

@@ -118,7 +118,7 @@ void ApplyMenuItem(TMenuItem& item, QAction& action) {
 // Builds widgets for a tree of components and keeps them in step.
 class WidgetTree {
  public:
-  explicit WidgetTree(QWidget* window) : window_(window) {}
+  WidgetTree() = default;
   ~WidgetTree() { views_.clear(); }
 
   void BuildChildren(TComponent& parent, QWidget* client) {
@@ -355,13 +355,12 @@ class WidgetTree {
     });
   }
 
-  QWidget* window_;
   std::vector<std::unique_ptr<View>> views_;
 };
 
 class FormWindow : public QMainWindow {
  public:
-  explicit FormWindow(TForm& form) : form_(form), tree_(this) {
+  explicit FormWindow(TForm& form) : form_(form) {
     setWindowTitle(Caption(form));
     auto* client = new QWidget(this);
     setCentralWidget(client);
@@ -433,7 +432,7 @@ class FormWindow : public QMainWindow {
 // A modal form as a dialog: closes when the form accepts its modal result.
 class FormDialog : public QDialog, public IComponentObserver {
  public:
-  explicit FormDialog(TForm& form) : form_(form), tree_(this) {
+  explicit FormDialog(TForm& form) : form_(form) {
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (form.BorderIcons & biSystemMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (form.BorderIcons & biMaximize) flags |= Qt::WindowMaximizeButtonHint;
