@@ -115,7 +115,8 @@ void TMainForm::ServerSocket1ClientRead(TCustomWinSocket& socket) {
       return;
     } catch (const ECommError& e) {
       // The line failed while writing: declared failed like any line
-      // failure; the request waits in the queue.
+      // failure. The request is queued, and goes when the line is back
+      // unless the restart of the cycle clears the queue first.
       LineFailed(e);
     }
   }
