@@ -133,9 +133,11 @@ TEST(QtDialogs, EachDialogOpensFromItsMenuAndClosesWithEscape) {
     ShotOfMenu(form);
     Application->HelpCommand(hcContents);
     QApplication::processEvents();
-    QTimer::singleShot(300, [] { QApplication::quit(); });
+    QTimer::singleShot(300, [] {
+      Shot("help");
+      QApplication::quit();
+    });
     QApplication::exec();
-    Shot("help");
     form.FormDestroy();
   }
   fs::remove_all(dir);
