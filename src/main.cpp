@@ -6,6 +6,7 @@
 
 #include "controller/command_line.h"
 #include "controller/main_form.h"
+#include "dialogs/about_box.h"
 #include "platform/application.h"
 #include "platform/qt/qt_backend.h"
 
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     TMainForm form({.ConsoleEcho = !widgets, .RunAsService = service});
     backend.OnTerminateSignal([&form] { form.Close(); });
     form.FormCreate();
+    TAboutBox aboutBox(form.FNls.get());
     int exitCode = application.Run();
     form.FormDestroy();
     return exitCode;

@@ -1,5 +1,6 @@
 #pragma once
 // The list box and status bar of the event log.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ class TListBox : public TControl {
   // -1 when nothing is selected.
   int ItemIndex() const { return itemIndex_; }
   void SetItemIndex(int index);
+  std::function<void()> OnDblClick;
+  void DblClick() {
+    if (OnDblClick) OnDblClick();
+  }
 
  private:
   std::vector<std::string> items_;
