@@ -6,7 +6,9 @@
 TComponent::TComponent(TComponent* parent, std::string className, std::string name)
     : className_(std::move(className)), name_(std::move(name)), parent_(parent) {}
 
-TComponent::~TComponent() = default;
+TComponent::~TComponent() {
+  if (Observer) Observer->ComponentDestroyed(*this);
+}
 
 TComponent* TComponent::FindChild(const std::string& name) const {
   for (const auto& c : children_) {

@@ -16,6 +16,8 @@ class IComponentObserver {
  public:
   virtual ~IComponentObserver() = default;
   virtual void ComponentChanged(TComponent& component, TChange change, int index) = 0;
+  // The component is going; an observer that outlives it must let it be.
+  virtual void ComponentDestroyed(TComponent&) {}
 };
 
 class TComponent {

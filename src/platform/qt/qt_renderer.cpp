@@ -43,12 +43,14 @@ class View : public IComponentObserver {
  public:
   using Apply = std::function<void(TChange change, int index)>;
   View(TComponent& component, QWidget* widget, Apply apply)
-      : component_(component), widget_(widget), apply_(std::move(apply)) {
-    component_.Observer = this;
+      : component_(&component), widget_(widget), apply_(std::move(apply)) {
+    component_->Observer = this;
   }
   ~View() override {
-    if (component_.Observer == this) component_.Observer = nullptr;
+    if (component_ && component_->Observer == this) component_->Observer = nullptr;
   }
+  // A window may outlive its form (the main form goes before the backend).
+  void ComponentDestroyed(TComponent&) override { component_ = nullptr; }
   void ComponentChanged(TComponent& c, TChange change, int index) override {
     if (widget_) {
       if (change == TChange::Visible) widget_->setVisible(c.Visible());
@@ -62,7 +64,7 @@ class View : public IComponentObserver {
   }
 
  private:
-  TComponent& component_;
+  TComponent* component_;
   QWidget* widget_;
   Apply apply_;
 };
