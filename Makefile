@@ -24,7 +24,8 @@ demo: build
 test-sanitize: deps
 	cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESTA_SANITIZE=address,undefined
 	cmake --build build-sanitize -j $(JOBS)
-	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
+	cd build-sanitize && LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt \
+	  ctest --output-on-failure -j $(JOBS)
 
 fuzz:
 	@bash scripts/install-deps.sh fuzz
