@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test demo fuzz clean
+.PHONY: deps build test demo bench fuzz clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -18,6 +18,10 @@ test: build
 
 demo: build
 	bash scripts/demo.sh $(BUILD)
+
+# Not part of test: it needs the machine to itself for a minute and a half.
+bench: build
+	$(BUILD)/client-load $(BENCH_ARGS)
 
 fuzz:
 	@bash scripts/install-deps.sh fuzz
