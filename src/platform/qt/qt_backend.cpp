@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QDateTime>
 #include <QMessageBox>
 #include <QTimer>
 #include <QSocketNotifier>
@@ -16,6 +15,7 @@
 #include "platform/qt/qt_serial.h"
 #include "platform/qt/qt_socket.h"
 #include "platform/qt/qt_tray.h"
+#include "platform/wall_clock.h"
 
 namespace {
 int signalPipe[2] = {-1, -1};
@@ -72,13 +72,7 @@ QtBackend::~QtBackend() {
   renderer_.reset();
 }
 
-TDateTime QtBackend::Now() {
-  QDateTime now = QDateTime::currentDateTime();
-  QDate d = now.date();
-  QTime t = now.time();
-  return EncodeDate(d.year(), d.month(), d.day()) +
-         EncodeTime(t.hour(), t.minute(), t.second(), t.msec());
-}
+TDateTime QtBackend::Now() { return LocalNow(); }
 
 int QtBackend::StartTimer(int intervalMs, std::function<void()> onTimer) {
   int id = nextTimerId_++;
