@@ -61,7 +61,18 @@ bool OutOfResources(int error) {
 }
 }  // namespace
 
-QtConnection::QtConnection(QTcpSocket* socket) : socket_(socket) {
+namespace {
+// An IPv4 peer of a dual-stack socket shows in dotted form.
+std::string PeerAddressText(const QTcpSocket& socket) {
+  QHostAddress a = socket.peerAddress();
+  bool isV4 = false;
+  quint32 v4 = a.toIPv4Address(&isV4);
+  return isV4 ? QHostAddress(v4).toString().toStdString() : a.toString().toStdString();
+}
+}  // namespace
+
+QtConnection::QtConnection(QTcpSocket* socket)
+    : socket_(socket), remoteAddress_(PeerAddressText(*socket)) {
   socket_->setParent(nullptr);
   QObject::connect(socket_, &QTcpSocket::readyRead, [this] {
     if (OnReadable) OnReadable();
@@ -119,13 +130,7 @@ void QtConnection::Abort() {
   if (socket_) socket_->abort();
 }
 
-std::string QtConnection::RemoteAddress() const {
-  if (!socket_) return "";
-  QHostAddress a = socket_->peerAddress();
-  bool isV4 = false;
-  quint32 v4 = a.toIPv4Address(&isV4);
-  return isV4 ? QHostAddress(v4).toString().toStdString() : a.toString().toStdString();
-}
+std::string QtConnection::RemoteAddress() const { return remoteAddress_; }
 
 std::unique_ptr<QtListener> QtListener::Listen(const std::string& bindAddress, int port,
                                                std::string& error) {

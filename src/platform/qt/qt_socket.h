@@ -27,6 +27,8 @@ class QtConnection final : public IClientConnection {
   QPointer<QTcpSocket> socket_;
   // Output is waiting for the system to take it.
   bool backedUp_ = false;
+  // Taken once: every log line about the client names it.
+  std::string remoteAddress_;
 };
 
 // A listening socket of our own: QTcpServer takes running out of file
