@@ -8,12 +8,20 @@
 namespace {
 constexpr int kMaxLogLines = 500;
 
+// "hh:mm:ss.t", written digit by digit: there is a line for every client
+// request, and a formatted print cost more than the rest of the line.
 std::string LogTimeText(TDateTime now) {
   TimeOfDay t = DecodeTime(now);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%d", t.Hour, t.Minute, t.Second,
-                t.Millisecond / 100);
-  return buf;
+  std::string text = "00:00:00.0";
+  auto twoDigits = [&text](size_t at, int value) {
+    text[at] = static_cast<char>('0' + value / 10 % 10);
+    text[at + 1] = static_cast<char>('0' + value % 10);
+  };
+  twoDigits(0, t.Hour);
+  twoDigits(3, t.Minute);
+  twoDigits(6, t.Second);
+  text[9] = static_cast<char>('0' + t.Millisecond / 100);
+  return text;
 }
 }  // namespace
 
