@@ -30,7 +30,7 @@ line=$(head -n 1 "$demo/line.path")
 # The agent reads the settings file beside its executable: the demo keeps a
 # copy of its own so that build/vesta-agent.INI stays the user's.
 cp "$build/vesta-agent" "$build"/VAgent.* "$demo/"
-printf '[Set]\r\nLang=Eng\r\nPort=%s:19200,N,8,1\r\nIPPort=%s\r\nUctFile=%s\r\n[Log]\r\nCom_LocOut=1\r\n' \
+printf '[Set]\r\nLang=Eng\r\nPort=%s:19200,N,8,1\r\nIPPort=%s\r\nUctFile=%s\r\nSendUct=1\r\n[Log]\r\nCom_LocOut=1\r\n' \
   "$line" "$tcp_port" "$demo/DATA.NEW" > "$demo/vesta-agent.INI"
 
 cat <<INFO
@@ -41,6 +41,11 @@ Tell the exchange what to do from another terminal, for example:
   echo "silence on"  > /dev/tcp/127.0.0.1/$control_port   # the link fails: retransmissions, one !Err, a 60 s pause
   echo "silence off" > /dev/tcp/127.0.0.1/$control_port   # answers again: one -OK- line
   echo "help"        > /dev/tcp/127.0.0.1/$control_port   # every command
+Ask the agent as its TCP/IP clients do, from another terminal:
+  $build/vesta-client --port $tcp_port 0 22 0   # the port states (answered from what the agent holds)
+  $build/vesta-client --port $tcp_port 0 25 0   # Personal record 0: from the exchange, then from the cache
+  $build/vesta-client --port $tcp_port 4        # the next billing record held for clients
+  $build/vesta-client --port $tcp_port --count 5 --every 500 14   # the short status, five times
 Stop the demo with Ctrl+C (or close the window).
 
 INFO

@@ -114,8 +114,10 @@ void TMainForm::ServerSocket1ClientRead(TCustomWinSocket& socket) {
       TransmitClientRequest(record, rendering);
       return;
     } catch (const ECommError& e) {
-      // The line failed while writing: the request waits in the queue.
-      ShowStatus("!Err", e.what());
+      // The line failed while writing: declared failed like any line
+      // failure. The request is queued, and goes when the line is back
+      // unless the restart of the cycle clears the queue first.
+      LineFailed(e);
     }
   }
   QueueRequest('T', socket.SocketHandle(), request, n);
@@ -127,11 +129,7 @@ bool TMainForm::AnswerAnRequest(const uint8_t* request, int n, TCustomWinSocket&
   TimerAN.SetEnabled(true);
   if (!FData) return false;
   const auto& stored = FData->FAnData;
-  if (stored.Length() == 0 || AgeMs(stored.Time()) > kStoredStateValidMs) return false;
-  if (Com_In) LogEvent("<CCH", Text(102));
-  LogToClient(socket, Text(102));
-  SendToClient(socket, stored.Data(), static_cast<int>(stored.Length()));
-  return true;
+  return AnswerStoredState(stored.Data(), stored.Length(), stored.Time(), 102, socket);
 }
 
 bool TMainForm::AnswerSwRequest(const uint8_t* request, int n, TCustomWinSocket& socket) {
@@ -140,10 +138,15 @@ bool TMainForm::AnswerSwRequest(const uint8_t* request, int n, TCustomWinSocket&
   TimerSW.SetEnabled(true);
   if (!FData) return false;
   const auto& stored = FData->FSwData;
-  if (stored.Length() == 0 || AgeMs(stored.Time()) > kStoredStateValidMs) return false;
-  if (Com_In) LogEvent("<CCH", Text(104));
-  LogToClient(socket, Text(104));
-  SendToClient(socket, stored.Data(), static_cast<int>(stored.Length()));
+  return AnswerStoredState(stored.Data(), stored.Length(), stored.Time(), 104, socket);
+}
+
+bool TMainForm::AnswerStoredState(const uint8_t* answer, uint32_t length, TDateTime storedAt,
+                                  int text, TCustomWinSocket& socket) {
+  if (length == 0 || AgeMs(storedAt) > kStoredStateValidMs) return false;
+  if (Com_In) LogEvent("<CCH", Text(text));
+  LogToClient(socket, Text(text));
+  SendToClient(socket, answer, static_cast<int>(length));
   return true;
 }
 

@@ -4,32 +4,67 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-bool AppendBillingRecord(const std::string& fileName, const std::string& text) {
+#include <algorithm>
+
+namespace {
+
+// A record text is at most 255 bytes; what is read of the file's end holds
+// the whole last line and the line end before it.
+constexpr off_t kTailBytes = 1024;
+
+bool WriteAll(int fd, const std::string& bytes, const BillingFileCalls& calls) {
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = calls.Write(fd, p, left);
+    if (n <= 0) return false;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+const BillingFileCalls& SystemBillingFileCalls() {
+  static const BillingFileCalls calls{::write, ::fsync, ::ftruncate, ::close};
+  return calls;
+}
+
+bool AppendBillingRecord(const std::string& fileName, const std::string& text,
+                         const BillingFileCalls& calls) {
   int fd = open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   // Another writer holding the file counts as a failed open: the record is
   // asked for again, never half-written beside someone else's.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    close(fd);
+    calls.Close(fd);
     return false;
   }
-  // A failed write is undone, so that the record, asked for again, is not
-  // left behind half-written.
+  // A line that is not complete on disk is undone, so that the record,
+  // asked for again, is neither left behind half-written nor written twice.
   off_t size = lseek(fd, 0, SEEK_END);
-  std::string line = text + "\r\n";
-  const char* p = line.data();
-  size_t left = line.size();
-  bool ok = true;
-  while (left > 0) {
-    ssize_t n = write(fd, p, left);
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  if (!ok && size >= 0 && ftruncate(fd, size) != 0) ok = false;
+  bool ok = WriteAll(fd, text + "\r\n", calls) && calls.Fsync(fd) == 0;
+  if (!ok && size >= 0) calls.Ftruncate(fd, size);
   flock(fd, LOCK_UN);
-  return close(fd) == 0 && ok;
+  // The line is on disk: an error of close changes nothing about it.
+  calls.Close(fd);
+  return ok;
+}
+
+std::string LastBillingLine(const std::string& fileName) {
+  int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  std::string tail;
+  off_t size = lseek(fd, 0, SEEK_END);
+  if (size > 0) {
+    off_t from = std::max<off_t>(0, size - kTailBytes);
+    tail.resize(static_cast<size_t>(size - from));
+    ssize_t n = pread(fd, tail.data(), tail.size(), from);
+    tail.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  }
+  close(fd);
+  while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r')) tail.pop_back();
+  const size_t lineStart = tail.find_last_of('\n');
+  return lineStart == std::string::npos ? tail : tail.substr(lineStart + 1);
 }

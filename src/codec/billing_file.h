@@ -1,8 +1,28 @@
 #pragma once
 // The billing file: one record text per line, CR LF ended, only appended.
+#include <sys/types.h>
+
+#include <cstddef>
 #include <string>
 
-// Appends text and CR LF. While one append runs other writers are locked
-// out (an exclusive lock, as a deny-write share mode would). False when the
-// file cannot be opened, locked or written.
-bool AppendBillingRecord(const std::string& fileName, const std::string& text);
+// The system calls an append makes; a test replaces some to make them fail.
+struct BillingFileCalls {
+  ssize_t (*Write)(int fd, const void* data, size_t count);
+  int (*Fsync)(int fd);
+  int (*Ftruncate)(int fd, off_t length);
+  int (*Close)(int fd);
+};
+const BillingFileCalls& SystemBillingFileCalls();
+
+// Appends text and CR LF, and returns only once the line is on disk (fsync),
+// so that the exchange may forget the record. While one append runs other
+// writers are locked out (an exclusive lock, as a deny-write share mode
+// would). False when the file cannot be opened, locked, written or synced;
+// the file is then as it was. A complete, synced line counts as appended
+// even if closing the file fails.
+bool AppendBillingRecord(const std::string& fileName, const std::string& text,
+                         const BillingFileCalls& calls = SystemBillingFileCalls());
+
+// The file's last line without its line end; "" when the file is missing or
+// empty.
+std::string LastBillingLine(const std::string& fileName);

@@ -47,7 +47,8 @@ class TData {
   int InfoData(int mode, uint8_t* buffer, int parameter = 0);
   // 'S' structure 1 read of the next message slot (0, 1, 2, 3, 0, ...).
   int StatusPollData(int mode, uint8_t* buffer, int parameter = 0);
-  // 'U' command 5 while BillingWriteFailed, else 4 / nothing. -> 0
+  // 'U' command 5 while BillingWriteFailed or BillingResumePending, else 4
+  // / nothing. -> 0
   int BillingData(int mode, uint8_t* buffer, int parameter = 0);
   // 'V' structure 14 read / take the mailbox numbers. -> 0
   int MailboxListData(int mode, uint8_t* buffer, int parameter = 0);
@@ -119,6 +120,10 @@ class TData {
   int FBlockIndex = 0;
   // The last billing-file append failed (the next 'U' asks again).
   bool BillingWriteFailed = false;
+  // No billing record has been settled since start: the first 'U' asks for
+  // the record sent last again, since the run before may have ended after
+  // the exchange handed it out and before the file held it.
+  bool BillingResumePending = true;
 
  private:
   // Stores bytes into a record held for change detection; true when they

@@ -52,8 +52,9 @@ int TData::StatusPollData(int mode, uint8_t* buffer, int) {
 
 int TData::BillingData(int mode, uint8_t* buffer, int) {
   if (mode != cmBuild || !buffer) return 0;
-  // 5 asks again for the record whose append failed.
-  return Payload(buffer, {static_cast<uint8_t>(BillingWriteFailed ? 5 : 4)});
+  // 5 asks again for the record whose append failed or, after start, for
+  // the one the run before may not have written.
+  return Payload(buffer, {static_cast<uint8_t>(BillingWriteFailed || BillingResumePending ? 5 : 4)});
 }
 
 int TData::MailboxListData(int mode, uint8_t* buffer, int parameter) {

@@ -42,9 +42,11 @@ void TMainForm::LogEvent(const std::string& tag, const std::string& text) {
     ListBox1->SetItemIndex(selected - 1);
   }
   if (options_.ConsoleEcho) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    const bool echoed = std::fwrite(line.data(), 1, line.size(), stdout) == line.size() &&
+                        std::fputc('\n', stdout) != EOF && std::fflush(stdout) == 0;
+    // Nobody takes standard output any more (a closed pipe, a full disk):
+    // the list keeps the log.
+    if (!echoed) options_.ConsoleEcho = false;
   }
 }
 

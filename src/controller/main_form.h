@@ -12,6 +12,7 @@
 #include "clients/response_cache.h"
 #include "codec/data.h"
 #include "controller/billing_list.h"
+#include "controller/reopen_backoff.h"
 #include "controller/request_queue.h"
 #include "language/nls.h"
 #include "link/commpax.h"
@@ -108,6 +109,11 @@ class TMainForm : public TForm {
   void HandleInfoReply(uint8_t* payload, int n);
   void HandleMailboxListReply(uint8_t* payload, int n);
 
+  // The serial line failed: declared failed at once, closed, and reopened
+  // on a back-off by TimerReopen.
+  void LineFailed(const ECommError& error);
+  void TimerReopenTimer();
+
   // TCP/IP clients.
   void ServerSocket1Listen();
   void ServerSocket1Accept();
@@ -145,6 +151,8 @@ class TMainForm : public TForm {
   TServerSocket ServerSocket1;
   TTimer TimerTick{100}, TimerAN{600}, TimerMSG{11000}, TimerSMS{5000}, TimerUR{1000},
       TimerSW{600}, TimerShorts{40000};
+  // Reopens a failed serial line; runs only while the line is closed.
+  TTimer TimerReopen{TReopenBackoff::kFirstMs};
   TListBox* ListBox1 = nullptr;
   TStatusBar* StatusBar1 = nullptr;
   TButton* Button4 = nullptr;
@@ -206,8 +214,14 @@ class TMainForm : public TForm {
   // Sends one answer whole; false when the client was dropped for it.
   bool SendToClient(TCustomWinSocket& socket, const uint8_t* bytes, int n);
   void LogToClient(TCustomWinSocket& socket, const std::string& text);
+  // Answers from a stored port-state or short-status answer while fresh.
+  bool AnswerStoredState(const uint8_t* answer, uint32_t length, TDateTime storedAt, int text,
+                         TCustomWinSocket& socket);
   static std::string ClientTag(const char* prefix, TCustomWinSocket& socket);
   void OpenSerialPort();
+  void ReportSerialOpenFailure(const std::string& reason);
+  std::string SerialFailureReason(const ECommError& error) const;
+  void ScheduleReopen();
   void QueueFromTimer(char letter, int noteText);
   void DispatchHead();
   void DispatchOwnRequest(char letter, int value);
@@ -220,6 +234,7 @@ class TMainForm : public TForm {
                           TMsgDlgButtons buttons);
 
   TMainFormOptions options_;
+  TReopenBackoff FReopenBackoff;
   std::string FIniFileName;
   std::unique_ptr<TRequestQueue> FRequestQueue;
   std::unique_ptr<TPendingRequests> FPendingRequests;

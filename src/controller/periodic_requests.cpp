@@ -46,13 +46,21 @@ void TMainForm::HandleBillingReply(const uint8_t* payload, int n) {
   if (text.empty()) {
     if (Com_PureIn) LogEvent("<COM", Text(128));
     TimerUR.SetInterval(URIntervalBezDat);
+    FData->BillingResumePending = false;
     return;
   }
   TimerUR.SetInterval(URInterval);
+  // The first record after start is the one the exchange handed out last:
+  // the run before may have written it already.
+  if (FData->BillingResumePending && text == LastBillingLine(UctFile)) {
+    FData->BillingResumePending = false;
+    return;
+  }
   bool written = AppendBillingRecord(UctFile, text);
   // The next 'U' asks again (command 5) until the record is in the file.
   FData->BillingWriteFailed = !written;
   if (!written) return;
+  FData->BillingResumePending = false;
   if (Com_In) LogEvent("<COM", text);
   FBillingList.Add(text);
 }

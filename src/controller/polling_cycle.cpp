@@ -1,5 +1,6 @@
 // The request queue and the 100 ms polling cycle.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "controller/main_form.h"
@@ -56,10 +57,12 @@ void TMainForm::TimerTickTimer() {
       FInTray = true;
       FHideAtStart = false;
     }
-    if (CommPax1->Enabled()) AdvanceWait();
+    if (CommPax1->Enabled()) {
+      CommPax1->CheckLine();
+      AdvanceWait();
+    }
   } catch (const ECommError& e) {
-    // A write error ends this tick; the next one runs as usual.
-    ShowStatus("!Err", e.what());
+    LineFailed(e);
   }
   TickBusy = false;
 }
@@ -104,5 +107,11 @@ void TMainForm::AdvanceWait() {
 }
 
 void TMainForm::SendTrap(TTrapKind kind) {
-  if (TrapSink) TrapSink(kind);
+  if (TrapSink) {
+    TrapSink(kind);
+    return;
+  }
+  // Nobody can mail it: the diagnostics say so rather than lose it silently.
+  std::fprintf(stderr, "vesta-agent: trap %d (%s) not sent: no mail gateway\n", static_cast<int>(kind),
+               kind == trapFailure ? "link failure" : "link recovery");
 }

@@ -23,6 +23,8 @@ bool IsCacheable(char letter) {
 }  // namespace
 
 void TMainForm::CommPax1RxPacket(TCommPax&, int count, const uint8_t* data) {
+  // A frame proves the line: a later failure is retried quickly again.
+  FReopenBackoff.Reset();
   if (FLinkState != lsWaitReply && FLinkState != lsWaitClient) return;
   if (FLinkFailed) {
     LogEvent("-OK-", Text(117));

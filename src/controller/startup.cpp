@@ -1,5 +1,4 @@
 // Start-up, settings file and shutdown of the main form.
-#include <cstdio>
 
 #include "controller/main_form.h"
 #include "platform/application.h"
@@ -21,6 +20,7 @@ TMainForm::TMainForm(TMainFormOptions options) : TForm("MainForm"), options_(opt
     CommPax1RxPacket(s, count, data);
   };
   CommPax1->OnRxChr = [this](TCommPax& s, uint8_t chr) { CommPax1RxChr(s, chr); };
+  CommPax1->OnError = [this](TComm&, const ECommError& e) { LineFailed(e); };
   TimerTick.OnTimer = [this] { TimerTickTimer(); };
   TimerAN.OnTimer = [this] { TimerANTimer(); };
   TimerSW.OnTimer = [this] { TimerSWTimer(); };
@@ -28,6 +28,7 @@ TMainForm::TMainForm(TMainFormOptions options) : TForm("MainForm"), options_(opt
   TimerMSG.OnTimer = [this] { TimerMSGTimer(); };
   TimerUR.OnTimer = [this] { TimerURTimer(); };
   TimerShorts.OnTimer = [this] { TimerShortsTimer(); };
+  TimerReopen.OnTimer = [this] { TimerReopenTimer(); };
   FNls = std::make_unique<TNLS>(ExtractFileDir(Application->ExeName));
   tray_ = Application->Backend().CreateTrayIcon();
   OnMessage = [this](TMessage& message) { WndProc(message); };
@@ -75,10 +76,10 @@ void TMainForm::ReadSettings(const TIniFile& ini) {
 
 void TMainForm::ReadClientSettings(const TIniFile& ini) {
   IPBind = ini.ReadString("Set", "IPBind", "");
-  if (!IPBind.empty() && !IsIpAddress(IPBind)) {
-    LogEvent("!Err", "[Set] IPBind=" + IPBind + " is not an IP address; listening on all interfaces");
-    IPBind.clear();
-  }
+  // Listening everywhere instead would open what the operator meant to
+  // close: the server then fails to open and says why.
+  if (!IPBind.empty() && !IsIpAddress(IPBind))
+    LogEvent("!Err", "[Set] IPBind=" + IPBind + " is not an IP address");
   ServerSocket1.BindAddress = IPBind;
   for (const auto& bad : IPAllow.SetList(ini.ReadString("Set", "IPAllow", "")))
     LogEvent("!Err", "[Set] IPAllow: \"" + bad + "\" is not an address or network; left out");
@@ -113,6 +114,12 @@ void TMainForm::FormCreate() {
   TIniFile ini(FIniFileName);
   FNls->FLanguage = ini.ReadString("Set", "Lang", "Eng");
   TranslateAtStart(ini.FileExists());
+  ini.OnNotANumber = [this](const std::string& section, const std::string& key,
+                            const std::string& value, int defaultValue) {
+    LogEvent("!Err", "Settings file: [" + section + "] " + key + "=" + value +
+                         " is not a valid number; the default " + std::to_string(defaultValue) +
+                         " is used");
+  };
   ReadSettings(ini);
 
   OpenServerSocket();
@@ -146,25 +153,33 @@ void TMainForm::OpenServerSocket() {
   } catch (const ESocketError& e) {
     std::string status = Text(120) + e.what();
     StatusBar1->SetSimpleText(status);
-    LogEvent("!Err", Text(121));
+    LogEvent("!Err", Text(121) + " (port " + std::to_string(ServerSocket1.Port) + ": " + e.what() + ")");
     if (options_.RunAsService) ReportSystemEvent(status, TEventType::Error);
   }
 }
 
 void TMainForm::OpenSerialPort() {
+  std::string refusal;
+  // The port is closed at start-up, so Set applies the whole string. One it
+  // refuses opens nothing: the device named before could be another line.
+  if (!CommPax1->Set(FPortSettings, &refusal)) {
+    ReportSerialOpenFailure("[Set] Port: " + refusal + "; no port is opened");
+    return;
+  }
   try {
-    // The port is closed at start-up, so Set applies the whole string.
-    CommPax1->Set(FPortSettings);
     CommPax1->Open();
     LogEvent("-OK-", Text(124) + FPortSettings);
   } catch (const ECommError& e) {
-    std::string status = Text(125) + FPortSettings;
-    StatusBar1->SetSimpleText(status);
-    LogEvent("!Err", status);
-    // Why it failed goes to the diagnostics.
-    std::fprintf(stderr, "vesta-agent: %s: %s\n", FPortSettings.c_str(), e.what());
-    if (options_.RunAsService) ReportSystemEvent(status, TEventType::Error);
+    ReportSerialOpenFailure(SerialFailureReason(e));
+    ScheduleReopen();
   }
+}
+
+void TMainForm::ReportSerialOpenFailure(const std::string& reason) {
+  std::string status = Text(125) + FPortSettings + " (" + reason + ")";
+  StatusBar1->SetSimpleText(status);
+  LogEvent("!Err", status);
+  if (options_.RunAsService) ReportSystemEvent(status, TEventType::Error);
 }
 
 void TMainForm::FormClose(TCloseAction& action) {
@@ -180,10 +195,16 @@ void TMainForm::FormDestroy() {
     FData->ClearMailboxCounts();
     uint8_t payload[kCodecBufferSize];
     int length = FData->MailboxCountsData(payload);
-    TransmitPacket(">COM", Text(133), payload, length);
+    try {
+      TransmitPacket(">COM", Text(133), payload, length);
+    } catch (const ECommError&) {
+      // A dead line: the exchange cannot be told, the rest of the shutdown
+      // still runs.
+    }
   }
   TrayMessage(NIM_DELETE);
-  for (TTimer* t : {&TimerTick, &TimerAN, &TimerSMS, &TimerMSG, &TimerSW}) t->SetEnabled(false);
+  for (TTimer* t : {&TimerTick, &TimerAN, &TimerSMS, &TimerMSG, &TimerSW, &TimerReopen})
+    t->SetEnabled(false);
   if (FPendingRequests) FPendingRequests->Clear();
   FPendingRequests.reset();
   FRequestQueue.reset();

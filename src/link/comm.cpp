@@ -16,6 +16,8 @@ void TComm::SetDeviceName(const std::string& name) {
   deviceName_ = name;
 }
 
+std::string TComm::DevicePath() const { return SerialDevicePath(deviceName_); }
+
 void TComm::SetBaudRate(int baud) {
   if (baud <= 0) throw std::invalid_argument("Baud rate must be positive: " + std::to_string(baud));
   LineSettings wanted = settings_;
@@ -42,6 +44,13 @@ void TComm::SetParity(TParity parity) {
   ApplySettings(wanted);
 }
 
+void TComm::SetFlowControl(bool xonXoff, bool rtsCts) {
+  LineSettings wanted = settings_;
+  wanted.XonXoff = xonXoff;
+  wanted.RtsCts = rtsCts;
+  ApplySettings(wanted);
+}
+
 // Keeps the old settings when the open device refuses the new ones, so the
 // properties always describe the line.
 void TComm::ApplySettings(const LineSettings& wanted) {
@@ -52,7 +61,7 @@ void TComm::ApplySettings(const LineSettings& wanted) {
 
 void TComm::Open() {
   if (Enabled()) throw ECommError(comm_error::kPortOpen, -1);
-  const std::string path = SerialDevicePath(deviceName_);
+  const std::string path = DevicePath();
   if (path.empty()) throw ECommError(comm_error::kAccessDevice, -1);
   int error = -1;
   std::unique_ptr<ISerialDevice> device = opener_ ? opener_(path, error) : nullptr;
@@ -94,6 +103,11 @@ void TComm::PurgeTransmit() { RequireOpen().PurgeTransmit(); }
 
 int TComm::InQueCount() { return RequireOpen().BytesWaiting(); }
 
+void TComm::CheckLine() {
+  if (!device_) return;
+  if (const int error = device_->LineError()) throw ECommError(comm_error::kAccessDevice, error);
+}
+
 void TComm::HandleInput() {
   struct DepthGuard {
     TComm& comm;
@@ -102,5 +116,17 @@ void TComm::HandleInput() {
       if (--comm.inputDepth_ == 0) comm.closedInEvent_.reset();
     }
   } guard(*this);
-  if (device_ && OnRxChar) OnRxChar(*this, device_->BytesWaiting());
+  if (!device_) return;
+  try {
+    // Readable with nothing to read: the line may have hung up.
+    const int waiting = device_->BytesWaiting();
+    if (waiting > 0) {
+      if (OnRxChar) OnRxChar(*this, waiting);
+    } else {
+      CheckLine();
+    }
+  } catch (const ECommError& e) {
+    if (!OnError) throw;
+    OnError(*this, e);
+  }
 }

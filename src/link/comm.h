@@ -63,6 +63,8 @@ class TComm {
   // "COM2", "com2" or a device path; raises kPortOpen while the port is open.
   const std::string& DeviceName() const { return deviceName_; }
   void SetDeviceName(const std::string& name);
+  // The system path DeviceName stands for; "" when it names no device.
+  std::string DevicePath() const;
 
   // Line settings. While the port is open a change is applied at once; when
   // the device refuses it the old value stays and kControlBlock is raised.
@@ -76,6 +78,9 @@ class TComm {
   void SetStopbits(TStopBits stopBits);
   TParity Parity() const { return settings_.Parity; }
   void SetParity(TParity parity);
+  bool XonXoff() const { return settings_.XonXoff; }
+  bool RtsCts() const { return settings_.RtsCts; }
+  void SetFlowControl(bool xonXoff, bool rtsCts);
 
   int ReadTimeout = 1000;   // ms; reads never wait on the supported devices
   int WriteTimeout = 1000;  // ms a write may wait for the line
@@ -98,9 +103,18 @@ class TComm {
   void PurgeTransmit();
   // Bytes waiting in the input queue. Raises kNotOpen when closed.
   int InQueCount();
+  // Raises kAccessDevice with the system error when the open line has
+  // failed (hung up, its device gone); nothing while it is usable or closed.
+  void CheckLine();
 
   // Input arrived; count = bytes waiting. Raised on the main thread.
   std::function<void(TComm& sender, int count)> OnRxChar;
+  // The line failed while nobody was calling the component: a read error
+  // or a hang-up found when the device signalled input, or an error raised
+  // by the OnRxChar handler. Raised on the main thread; the handler may
+  // close the port. Without a handler the error is raised out of the
+  // device's input event.
+  std::function<void(TComm& sender, const ECommError& error)> OnError;
 
  private:
   void HandleInput();

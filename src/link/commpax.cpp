@@ -33,15 +33,23 @@ void TCommPax::WriteChar(uint8_t chr, bool escape) {
   if (escape && chr == kFrameMark) Write(&chr, 1);
 }
 
-bool TCommPax::Set(const std::string& settings) {
-  if (settings.size() > kMaxPortStringLength) return false;
+bool TCommPax::Set(const std::string& settings, std::string* why) {
+  std::string refusal;
   const size_t colon = settings.find(':');
-  if (colon == std::string::npos) return false;
-  SetDeviceName(settings.substr(0, colon));
-  const auto mode = ParseModeString(std::string_view(settings).substr(colon + 1));
-  if (!mode) return false;
-  ApplyMode(*mode);
-  return true;
+  if (colon == std::string::npos) {
+    refusal = "no \":\" between the device and the line settings";
+  } else if (colon == 0) {
+    refusal = "no device before the \":\"";
+  } else {
+    SetDeviceName(settings.substr(0, colon));
+    if (const auto mode = ParseModeString(std::string_view(settings).substr(colon + 1), &refusal)) {
+      ApplyMode(*mode);
+      return true;
+    }
+    refusal = "line settings: " + refusal;
+  }
+  if (why) *why = refusal;
+  return false;
 }
 
 void TCommPax::ApplyMode(const ModeSettings& mode) {
@@ -49,6 +57,7 @@ void TCommPax::ApplyMode(const ModeSettings& mode) {
   if (mode.DataBits && *mode.DataBits >= 4 && *mode.DataBits <= 8) SetDatabits(*mode.DataBits);
   if (mode.StopBits) SetStopbits(*mode.StopBits);
   if (mode.Parity && *mode.Parity != TParity::Space) SetParity(*mode.Parity);
+  SetFlowControl(mode.XonXoff, mode.RtsCts);
 }
 
 void TCommPax::RxChar(TComm&, int count) {

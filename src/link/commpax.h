@@ -13,9 +13,6 @@
 
 class TCommPax : public TComm {
  public:
-  // Longest port string Set takes; a longer one is refused whole, since a
-  // cut string could name another rate or device.
-  static constexpr size_t kMaxPortStringLength = 39;
   // Most bytes taken from the input queue per event; the rest waits.
   static constexpr int kMaxReadPerEvent = 4000;
 
@@ -41,13 +38,15 @@ class TCommPax : public TComm {
   void WriteChar(uint8_t chr, bool escape);
 
   // Applies a port string "COM2:19200,N,8,1" (see mode_string.h for the
-  // part after the first ":"). No ":" or more than 39 characters: nothing
-  // changes. Otherwise the part before the ":" becomes DeviceName (raises
-  // "Port already assigned (open)" while open); a rejected mode part leaves
-  // the line settings as they were. Of an accepted one, the baud rate is
-  // applied only when it is one of the rates below, space parity never.
-  // Returns true when the mode part was accepted.
-  bool Set(const std::string& settings);
+  // part after the first ":"; the device part may be any path the system
+  // takes). No ":", or nothing before it: nothing changes. Otherwise the
+  // part before the ":" becomes DeviceName (raises "Port already assigned
+  // (open)" while open); a rejected mode part leaves the line settings as
+  // they were. Of an accepted one, the baud rate is applied only when it is
+  // one of the rates below, space parity never; flow control always.
+  // Returns true when the whole string was accepted; otherwise why (when
+  // given) says what was refused.
+  bool Set(const std::string& settings, std::string* why = nullptr);
 
   // The received-data event: reads at most kMaxReadPerEvent of the count
   // waiting bytes and feeds them to the frame receiver. Does nothing while

@@ -66,12 +66,25 @@ std::optional<TStopBits> ParseStopBits(std::string_view s) {
   return std::nullopt;
 }
 
-// Parses one named value into its member; false when it is invalid or the
-// member was already given.
+std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+// What a value of each field must look like, for the refusal text.
+constexpr const char* kBaudRule = "is no baud rate";
+constexpr const char* kParityRule = "is no parity (n, o, e, m or s)";
+constexpr const char* kDataRule = "is no data bit count (5 to 8)";
+constexpr const char* kStopRule = "is no stop bit count (1, 1.5 or 2)";
+
+// Parses one named value into its member; false, with why set, when it is
+// invalid or the member was already given.
 template <typename T, typename Parser>
-bool Take(std::optional<T>& member, std::string_view text, Parser parse) {
-  if (member) return false;
+bool Take(std::optional<T>& member, std::string_view name, std::string_view text, Parser parse,
+          const char* rule, std::string& why) {
+  if (member) {
+    why = std::string(name) + " is given twice";
+    return false;
+  }
   member = parse(text);
+  if (!member) why = Quoted(text) + " " + rule;
   return member.has_value();
 }
 
@@ -87,19 +100,32 @@ std::vector<std::string_view> Split(std::string_view s, char separator) {
   return parts;
 }
 
-std::optional<ModeSettings> ParseOldForm(std::string_view mode) {
+// The old form's last field: x asks for XON/XOFF, p for the hardware handshake.
+bool TakeFlowField(ModeSettings& out, std::string_view field, std::string& why) {
+  const std::string f = Lower(field);
+  if (f == "x") out.XonXoff = true;
+  else if (f == "p") out.RtsCts = true;
+  else why = Quoted(field) + " is no flow control (x or p)";
+  return why.empty();
+}
+
+std::optional<ModeSettings> ParseOldForm(std::string_view mode, std::string& why) {
   const auto fields = Split(mode, ',');
-  if (fields.size() > 4) return std::nullopt;
+  if (fields.size() > 5) {
+    why = "more than five fields";
+    return std::nullopt;
+  }
   ModeSettings out;
   for (size_t i = 0; i < fields.size(); ++i) {
     const std::string_view field = Trim(fields[i]);
-    if (field.empty()) continue;
+    if (field.empty() && i < 4) continue;
     bool ok = false;
     switch (i) {
-      case 0: ok = Take(out.BaudRate, field, ParseBaud); break;
-      case 1: ok = Take(out.Parity, field, ParseParity); break;
-      case 2: ok = Take(out.DataBits, field, ParseDataBits); break;
-      case 3: ok = Take(out.StopBits, field, ParseStopBits); break;
+      case 0: ok = Take(out.BaudRate, "baud", field, ParseBaud, kBaudRule, why); break;
+      case 1: ok = Take(out.Parity, "parity", field, ParseParity, kParityRule, why); break;
+      case 2: ok = Take(out.DataBits, "data", field, ParseDataBits, kDataRule, why); break;
+      case 3: ok = Take(out.StopBits, "stop", field, ParseStopBits, kStopRule, why); break;
+      case 4: ok = TakeFlowField(out, field, why); break;
     }
     if (!ok) return std::nullopt;
   }
@@ -118,18 +144,66 @@ std::vector<std::string_view> SplitBlanks(std::string_view s) {
   return tokens;
 }
 
-std::optional<ModeSettings> ParseNewForm(std::string_view mode) {
+// The modem-line and flow-control options of the new form: each key's
+// accepted values, each given at most once.
+struct LineOption {
+  const char* Key;
+  std::vector<const char*> Values;
+};
+const LineOption kLineOptions[] = {
+    {"to", {"on", "off"}},          {"xon", {"on", "off"}},
+    {"odsr", {"on", "off"}},        {"octs", {"on", "off"}},
+    {"dtr", {"on", "off", "hs"}},   {"rts", {"on", "off", "hs", "tg"}},
+    {"idsr", {"on", "off"}},
+};
+
+const LineOption* FindLineOption(const std::string& key) {
+  for (const auto& option : kLineOptions)
+    if (key == option.Key) return &option;
+  return nullptr;
+}
+
+bool TakeLineOption(ModeSettings& out, std::vector<std::string>& given, const LineOption& option,
+                    std::string_view text, std::string& why) {
+  for (const auto& key : given) {
+    if (key == option.Key) {
+      why = std::string(option.Key) + " is given twice";
+      return false;
+    }
+  }
+  given.push_back(option.Key);
+  const std::string value = Lower(text);
+  bool known = false;
+  for (const char* v : option.Values) known = known || value == v;
+  if (!known) {
+    why = Quoted(text) + " is no value of " + option.Key;
+    return false;
+  }
+  const std::string key = option.Key;
+  if (key == "xon") out.XonXoff = value == "on";
+  if ((key == "octs" && value == "on") || (key == "rts" && value == "hs")) out.RtsCts = true;
+  return true;
+}
+
+std::optional<ModeSettings> ParseNewForm(std::string_view mode, std::string& why) {
   ModeSettings out;
+  std::vector<std::string> linesGiven;
   for (std::string_view token : SplitBlanks(mode)) {
     const size_t eq = token.find('=');
-    if (eq == std::string_view::npos) return std::nullopt;
+    if (eq == std::string_view::npos) {
+      why = Quoted(token) + " has no \"=\" (the two forms do not mix)";
+      return std::nullopt;
+    }
     const std::string key = Lower(token.substr(0, eq));
     const std::string_view value = token.substr(eq + 1);
     bool ok = false;
-    if (key == "baud") ok = Take(out.BaudRate, value, ParseBaud);
-    else if (key == "parity") ok = Take(out.Parity, value, ParseParity);
-    else if (key == "data") ok = Take(out.DataBits, value, ParseDataBits);
-    else if (key == "stop") ok = Take(out.StopBits, value, ParseStopBits);
+    if (key == "baud") ok = Take(out.BaudRate, key, value, ParseBaud, kBaudRule, why);
+    else if (key == "parity") ok = Take(out.Parity, key, value, ParseParity, kParityRule, why);
+    else if (key == "data") ok = Take(out.DataBits, key, value, ParseDataBits, kDataRule, why);
+    else if (key == "stop") ok = Take(out.StopBits, key, value, ParseStopBits, kStopRule, why);
+    else if (const LineOption* option = FindLineOption(key))
+      ok = TakeLineOption(out, linesGiven, *option, value, why);
+    else why = Quoted(token.substr(0, eq)) + " is no mode option";
     if (!ok) return std::nullopt;
   }
   return out;
@@ -137,9 +211,12 @@ std::optional<ModeSettings> ParseNewForm(std::string_view mode) {
 
 }  // namespace
 
-std::optional<ModeSettings> ParseModeString(std::string_view mode) {
+std::optional<ModeSettings> ParseModeString(std::string_view mode, std::string* why) {
   mode = Trim(mode);
-  auto out = mode.find('=') != std::string_view::npos ? ParseNewForm(mode) : ParseOldForm(mode);
+  std::string refusal;
+  auto out = mode.find('=') != std::string_view::npos ? ParseNewForm(mode, refusal)
+                                                      : ParseOldForm(mode, refusal);
+  if (!out && why) *why = refusal;
   // As the MODE command: 110 baud goes with 2 stop bits unless told otherwise.
   if (out && out->BaudRate == 110 && !out->StopBits) out->StopBits = TStopBits::Two;
   return out;

@@ -188,8 +188,11 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
 
 int TIniFile::ReadInteger(const std::string& section, const std::string& key,
                           int defaultValue) const {
+  const std::string text = ReadString(section, key, "");
   int value;
-  return ParseInteger(ReadString(section, key, ""), value) ? value : defaultValue;
+  if (ParseInteger(text, value)) return value;
+  if (!text.empty() && OnNotANumber) OnNotANumber(section, key, text, defaultValue);
+  return defaultValue;
 }
 
 bool TIniFile::ReadBool(const std::string& section, const std::string& key,

@@ -5,6 +5,7 @@
 // Every call reads the file as it is on disk; a write changes one line and
 // keeps every other line byte for byte. Written files end lines with CR LF.
 // A file that is not valid UTF-8 is read (and written) as code page 1250.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,12 @@ class TIniFile {
   // The key=value lines of a section, in file order.
   void ReadSectionValues(const std::string& section, TStringList& lines) const;
   bool SectionExists(const std::string& section) const;
+
+  // Raised when ReadInteger or ReadBool finds a value that is not a number
+  // (an empty one counts as missing); they return the default all the same.
+  std::function<void(const std::string& section, const std::string& key, const std::string& value,
+                     int defaultValue)>
+      OnNotANumber;
 
   // Returns false when the file cannot be written.
   bool WriteString(const std::string& section, const std::string& key, const std::string& value);

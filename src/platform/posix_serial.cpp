@@ -5,7 +5,9 @@
 #include <asm/termbits.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -90,24 +92,41 @@ std::unique_ptr<PosixSerialDevice> PosixSerialDevice::Open(const std::string& pa
     error = errno;
     return nullptr;
   }
-  termios2 t{};
-  if (::ioctl(fd, TCGETS2, &t) != 0) {  // ENOTTY: not a terminal
-    error = errno;
+  auto fail = [&](int code) {
+    error = code;
     ::close(fd);
     return nullptr;
-  }
+  };
+  termios2 t{};
+  if (::ioctl(fd, TCGETS2, &t) != 0) return fail(errno);  // ENOTTY: not a terminal
+  // Another agent (or any program that locks the line) has it.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(errno == EWOULDBLOCK ? EBUSY : errno);
+  if (::ioctl(fd, TIOCEXCL) != 0) return fail(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return fail(errno);
   MakeRaw(t);
   if (::ioctl(fd, TCSETS2, &t) != 0) {
-    error = errno;
-    ::close(fd);
-    return nullptr;
+    ::ioctl(fd, TIOCNXCL);
+    return fail(errno);
   }
   error = 0;
-  return std::unique_ptr<PosixSerialDevice>(new PosixSerialDevice(fd));
+  return std::unique_ptr<PosixSerialDevice>(new PosixSerialDevice(fd, path, st.st_rdev));
 }
 
 PosixSerialDevice::~PosixSerialDevice() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ < 0) return;
+  // The exclusive mark belongs to the tty, which outlives this descriptor
+  // while another one holds it open.
+  ::ioctl(fd_, TIOCNXCL);
+  ::close(fd_);
+}
+
+int PosixSerialDevice::LineError() {
+  pollfd p{fd_, POLLIN, 0};
+  if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) return EIO;
+  struct stat st {};
+  if (::stat(path_.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? ENODEV : 0;
+  return st.st_rdev == device_ ? 0 : ENODEV;
 }
 
 bool PosixSerialDevice::Fail(int error) {
@@ -124,6 +143,8 @@ bool PosixSerialDevice::Configure(const LineSettings& settings) {
   SetSpeed(t, settings.BaudRate);
   t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
   t.c_cflag |= control;
+  if (settings.XonXoff) t.c_iflag |= IXON | IXOFF;
+  if (settings.RtsCts) t.c_cflag |= CRTSCTS;
   if (::ioctl(fd_, TCSETS2, &t) != 0) return Fail(errno);
   return true;
 }

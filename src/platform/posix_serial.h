@@ -2,7 +2,9 @@
 // A serial device over the Linux tty layer. Works on real ports
 // (/dev/ttyS*, /dev/ttyUSB*) and on pseudo-terminals alike: opened without
 // becoming the controlling terminal, modem lines ignored (CLOCAL), raw mode,
-// no flow control, non-blocking.
+// non-blocking, flow control only when asked for (XON/XOFF, RTS/CTS).
+// The line is held exclusively: TIOCEXCL keeps other programs from opening
+// it, an advisory lock (flock) keeps out those TIOCEXCL does not stop (root).
 //
 // Line settings on Linux:
 // - any positive baud rate; rates without a Bxxx constant (14400, 56000,
@@ -23,7 +25,8 @@ bool LineControlFlags(const LineSettings& settings, unsigned& cflag);
 class PosixSerialDevice final : public ISerialDevice {
  public:
   // Opens and puts the line into raw mode; nullptr with error (errno) set
-  // when the path cannot be opened or is no terminal.
+  // when the path cannot be opened or is no terminal, EBUSY when another
+  // program holds the line.
   static std::unique_ptr<PosixSerialDevice> Open(const std::string& path, int& error);
   ~PosixSerialDevice() override;
   PosixSerialDevice(const PosixSerialDevice&) = delete;
@@ -38,11 +41,17 @@ class PosixSerialDevice final : public ISerialDevice {
   int BytesWaiting() override;
   void PurgeTransmit() override;
   int SystemError() const override { return error_; }
+  // EIO once the line has hung up; ENODEV when its path is gone or now
+  // names another device (a re-pointed /dev/serial/by-id link).
+  int LineError() override;
 
  private:
-  explicit PosixSerialDevice(int fd) : fd_(fd) {}
+  PosixSerialDevice(int fd, std::string path, unsigned long device)
+      : fd_(fd), path_(std::move(path)), device_(device) {}
   bool Fail(int error);
 
   int fd_ = -1;
   int error_ = -1;
+  std::string path_;
+  unsigned long device_ = 0;  // st_rdev of the open line
 };

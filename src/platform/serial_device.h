@@ -13,6 +13,9 @@ struct LineSettings {
   int DataBits = 8;
   TParity Parity = TParity::None;
   TStopBits StopBits = TStopBits::One;
+  // Flow control: XON/XOFF characters, RTS/CTS handshake.
+  bool XonXoff = false;
+  bool RtsCts = false;
 };
 
 class ISerialDevice {
@@ -32,6 +35,9 @@ class ISerialDevice {
   virtual void PurgeTransmit() = 0;
   // The system error code of the last failure (errno), or -1.
   virtual int SystemError() const = 0;
+  // 0 while the line is usable; otherwise the system error that says why it
+  // is not (EIO after a hang-up, ENODEV when its device node has gone).
+  virtual int LineError() { return 0; }
 
   // Raised on the main thread when input has arrived.
   std::function<void()> OnInput;

@@ -295,10 +295,11 @@ TEST_F(ClientService, OnlyAllowedAddressesMayConnect) {
   EXPECT_EQ(Forwarded().size(), 1u);
 }
 
-TEST_F(ClientService, BadBindAddressListensEverywhereAndSaysSo) {
+TEST_F(ClientService, ABindAddressThatIsNoAddressIsReportedAndNotWidened) {
   StartIdle("IPBind=localhost:80\r\n");
   EXPECT_EQ(CountLines("!Err [Set] IPBind=localhost:80 is not an IP address"), 1);
-  EXPECT_EQ(backend_.Network().LastBindAddress, "");
+  EXPECT_EQ(backend_.Network().LastBindAddress, "localhost:80") << "never all interfaces instead";
+  EXPECT_EQ(CountLines("!Err TCP/IP server could not be opened"), 1);
 }
 
 TEST_F(ClientService, WithoutACacheEveryReadGoesToTheExchange) {

@@ -27,18 +27,25 @@ TEST(RequestPayload, FixedRequestsByLetter) {
       {"A", &TData::AnData, {0, 22, 0}},       {"C", &TData::ConfigData, {13}},
       {"F", &TData::QueueData, {33}},          {"I", &TData::InfoData, {2}},
       {"V", &TData::MailboxListData, {0, 14, 0}}, {"X", &TData::SwData, {14}},
-      {"x", &TData::PortStructData, {0, 40, 0}},  {"U", &TData::BillingData, {4}},
+      {"x", &TData::PortStructData, {0, 40, 0}},
   };
   TData data;
   for (const Case& c : cases) EXPECT_EQ(Build(data, c.op), c.payload) << c.letter;
 }
 
-TEST(RequestPayload, BillingAsksAgainWithFiveAfterAFailedAppend) {
-  TData data;
-  data.BillingWriteFailed = true;
-  EXPECT_EQ(Build(data, &TData::BillingData), Bytes{5});
-  data.BillingWriteFailed = false;
-  EXPECT_EQ(Build(data, &TData::BillingData), Bytes{4});
+TEST(RequestPayload, BillingAsksAgainWithFiveAfterStartAndAfterAFailedAppend) {
+  struct Case {
+    bool ResumePending, WriteFailed;
+    uint8_t Command;
+  };
+  const Case cases[] = {{true, false, 5}, {true, true, 5}, {false, true, 5}, {false, false, 4}};
+  for (const Case& c : cases) {
+    TData data;
+    EXPECT_TRUE(data.BillingResumePending) << "a new codec resumes";
+    data.BillingResumePending = c.ResumePending;
+    data.BillingWriteFailed = c.WriteFailed;
+    EXPECT_EQ(Build(data, &TData::BillingData), Bytes{c.Command}) << c.ResumePending << c.WriteFailed;
+  }
 }
 
 TEST(RequestPayload, FiveStatusPollsReadSlotsZeroToThreeThenZero) {

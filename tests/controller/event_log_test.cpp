@@ -1,3 +1,9 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "agent_fixture.h"
 
 class EventLog : public AgentFixture {
@@ -81,4 +87,38 @@ TEST_F(EventLog, ShowStatusWritesNoListLine) {
   form_->ShowStatus("<LOC", "Port state table");
   EXPECT_EQ(List().Count(), 0);
   EXPECT_EQ(form_->StatusBar1->SimpleText(), "<LOC     Port state table");
+}
+
+// Standard output of a console agent piped into a program that has ended:
+// the log goes on in the list, and nothing more is written there.
+TEST_F(EventLog, ConsoleEchoStopsWhenStandardOutputFails) {
+  form_.reset();
+  form_ = std::make_unique<TMainForm>(TMainFormOptions{.ConsoleEcho = true});
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &previous);
+  std::fflush(stdout);
+  const int savedStdout = dup(1);
+  int closedPipe[2], openPipe[2];
+  ASSERT_EQ(pipe(closedPipe), 0);
+  ASSERT_EQ(pipe(openPipe), 0);
+  close(closedPipe[0]);
+  dup2(closedPipe[1], 1);
+  close(closedPipe[1]);
+  form_->LogEvent("<COM", "nobody reads this");
+  dup2(openPipe[1], 1);
+  close(openPipe[1]);
+  form_->LogEvent("<COM", "nor this");
+  std::fflush(stdout);
+  dup2(savedStdout, 1);
+  close(savedStdout);
+  std::clearerr(stdout);
+  sigaction(SIGPIPE, &previous, nullptr);
+
+  fcntl(openPipe[0], F_SETFL, O_NONBLOCK);
+  char buf[256];
+  const ssize_t n = read(openPipe[0], buf, sizeof buf);
+  close(openPipe[0]);
+  EXPECT_LE(n, 0) << std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
+  EXPECT_EQ(List().Count(), 2);
 }

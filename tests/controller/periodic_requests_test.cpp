@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "agent_fixture.h"
 
 using Bytes = std::vector<uint8_t>;
@@ -29,6 +31,11 @@ class PeriodicRequests : public AgentFixture {
       Answer(a);
     }
   }
+  // Advances until the agent transmits again, at most limitMs.
+  void AdvanceToNextFrame(int64_t limitMs = 5000) {
+    const size_t before = frames_.size();
+    for (int64_t t = 0; t < limitMs && frames_.size() == before; t += 100) Advance(100);
+  }
   std::string BillingFile() const { return (std::filesystem::path(ExePath()).parent_path() / "BILL.TXT").string(); }
 };
 
@@ -38,12 +45,13 @@ TEST_F(PeriodicRequests, BillingRecordsAreFetchedIntoTheFileAndTheIntervalFollow
   size_t before = frames_.size();
   Advance(1100);  // the timer, then the next tick
   ASSERT_EQ(frames_.size(), before + 1);
-  EXPECT_EQ(frames_.back().Payload, Bytes{4});
+  EXPECT_EQ(frames_.back().Payload, Bytes{5}) << "after start: the record sent last again";
   Answer(BillingReply("2026-12-11 08:00:00;201;OUT;123;60"));
   EXPECT_EQ(ReadFile(BillingFile()), "2026-12-11 08:00:00;201;OUT;123;60\r\n");
   EXPECT_EQ(form_->TimerUR.Interval(), 1000);
   EXPECT_EQ(CountLines("<COM 2026-12-11 08:00:00;201;OUT;123;60"), 1);
   Advance(1100);
+  EXPECT_EQ(frames_.back().Payload, Bytes{4});
   Answer({0});
   EXPECT_EQ(form_->TimerUR.Interval(), 3000);
   EXPECT_EQ(CountLines("<COM No billing record"), 1);
@@ -58,6 +66,39 @@ TEST_F(PeriodicRequests, ARecordThatCannotBeWrittenIsAskedForAgain) {
   EXPECT_EQ(form_->FBillingList.FBillingEnd, 0);
   Advance(1100);
   EXPECT_EQ(frames_.back().Payload, Bytes{5}) << "the exchange sends the same record again";
+}
+
+// The run before may have ended between the exchange handing out a record
+// and the file holding it: the first request asks for that record again.
+TEST_F(PeriodicRequests, TheFirstBillingRecordAfterStartIsWrittenUnlessTheFileEndsWithIt) {
+  struct Case {
+    const char* What;
+    std::optional<std::string> FileBefore;
+    Bytes FirstReply;
+    std::string FileAfter;
+  };
+  const Case cases[] = {
+      {"written before", "rec 1\r\nrec 2\r\n", BillingReply("rec 2"), "rec 1\r\nrec 2\r\n"},
+      {"lost before", "rec 1\r\n", BillingReply("rec 2"), "rec 1\r\nrec 2\r\n"},
+      {"an earlier line", "rec 2\r\nrec 1\r\n", BillingReply("rec 2"), "rec 2\r\nrec 1\r\nrec 2\r\n"},
+      {"no file yet", std::nullopt, BillingReply("rec 2"), "rec 2\r\n"},
+      {"no record waiting", "rec 1\r\n", {0}, "rec 1\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    form_.reset();
+    std::filesystem::remove(BillingFile());
+    if (c.FileBefore) std::ofstream(BillingFile(), std::ios::binary) << *c.FileBefore;
+    StartAndInitialise("[Set]\r\nUctFile=" + BillingFile() + "\r\n", {0, 14, 0, 2, 0, 1});
+    AdvanceToNextFrame();
+    ASSERT_EQ(frames_.back().Payload, Bytes{5});
+    Answer(c.FirstReply);
+    EXPECT_EQ(ReadFile(BillingFile()), c.FileAfter);
+    AdvanceToNextFrame();
+    EXPECT_EQ(frames_.back().Payload, Bytes{4}) << "the download goes on";
+    Answer(BillingReply("rec 3"));
+    EXPECT_EQ(ReadFile(BillingFile()), c.FileAfter + "rec 3\r\n");
+  }
 }
 
 TEST_F(PeriodicRequests, AMailboxListOfThreeBytesStartsNoTimer) {

@@ -202,14 +202,3 @@ TEST_F(PollingCycle, ShutdownSendsTheClearedMailboxCounts) {
   EXPECT_EQ(frames_[0].Payload, (Bytes{1, 17, 0}));
   EXPECT_FALSE(line_->Open);
 }
-
-TEST_F(PollingCycle, AWriteErrorEndsTheTickAndTheRequestGoesOutLater) {
-  StartWith();
-  line_->FailWrites = true;
-  Advance(300);
-  EXPECT_TRUE(frames_.empty());
-  line_->FailWrites = false;
-  Advance(100);
-  ASSERT_FALSE(frames_.empty());
-  EXPECT_EQ(frames_.back().Payload, Bytes{13});
-}

@@ -60,9 +60,12 @@ TEST_F(Startup, ABadPortOrTakenTcpPortIsLoggedAndTheAgentRunsOn) {
     std::string expectedLine;
   };
   const Case cases[] = {
-      {"COM7:19200,N,8,1", "!Err Serial port could not be opened: COM7:19200,N,8,1"},
-      {"COM0:19200,N,8,1", "!Err Serial port could not be opened: COM0:19200,N,8,1"},
-      {"/dev/nothing-here:9600,N,8,1", "!Err Serial port could not be opened: /dev/nothing-here"},
+      {"COM7:19200,N,8,1",
+       "!Err Serial port could not be opened: COM7:19200,N,8,1 (/dev/ttyS6: No such file or directory)"},
+      {"COM0:19200,N,8,1", "!Err Serial port could not be opened: COM0:19200,N,8,1 (\"COM0\" names no serial device)"},
+      {"/dev/nothing-here:9600,N,8,1",
+       "!Err Serial port could not be opened: /dev/nothing-here:9600,N,8,1 (/dev/nothing-here: No such file or "
+       "directory)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.port);
@@ -76,18 +79,54 @@ TEST_F(Startup, ABadPortOrTakenTcpPortIsLoggedAndTheAgentRunsOn) {
   }
 }
 
-TEST_F(Startup, APortStringWithoutColonChangesNothing) {
-  WriteIni("[Set]\r\nPort=COM3\r\n");
+// The design device (COM2) stays current, but it may be another line
+// entirely: nothing is opened, now or later.
+TEST_F(Startup, APortStringSetRefusesIsReportedAndOpensNothing) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"COM3", "no \":\" between the device and the line settings"},
+      {"/dev/ttyS1", "no \":\" between the device and the line settings"},
+      {":19200,N,8,1", "no device before the \":\""},
+      {"COM2:19200,Q,8,1", "line settings: \"Q\" is no parity (n, o, e, m or s)"},
+  };
+  for (const auto& [port, reason] : cases) {
+    SCOPED_TRACE(port);
+    form_.reset();
+    backend_.SerialOpenTimes.clear();
+    WriteIni(std::string("[Set]\r\nPort=") + port + "\r\n");
+    Start();
+    EXPECT_EQ(CountLines(std::string("!Err Serial port could not be opened: ") + port + " ([Set] Port: " + reason +
+                         "; no port is opened)"),
+              1)
+        << ::testing::PrintToString(LogLines());
+    Advance(70000);
+    EXPECT_TRUE(backend_.SerialOpenTimes.empty());
+    EXPECT_FALSE(line_->Open);
+  }
+}
+
+TEST_F(Startup, ValuesThatAreNotNumbersAreReportedWithTheDefaultUsed) {
+  WriteIni("[Set]\r\nIPPort=12ab\r\nMaxCache=\r\n[Log]\r\nExtent=yes\r\nCom_In=0\r\n"
+           "[Timer]\r\nMaxTick=abc\r\nMaxError= 7 \r\n");
   Start();
-  EXPECT_EQ(form_->CommPax1->DeviceName(), "Com2");
-  EXPECT_TRUE(line_->Open);
+  const std::vector<std::string> expected = {
+      "!Err Settings file: [Set] IPPort=12ab is not a valid number; the default 1234 is used",
+      "!Err Settings file: [Log] Extent=yes is not a valid number; the default 0 is used",
+      "!Err Settings file: [Timer] MaxTick=abc is not a valid number; the default 9 is used",
+  };
+  std::vector<std::string> reported;
+  for (const auto& l : LogLines())
+    if (l.find("Settings file") != std::string::npos) reported.push_back(l.substr(12));
+  EXPECT_EQ(reported, expected);
+  EXPECT_EQ(form_->MaxTick, 9);
+  EXPECT_EQ(form_->MaxError, 7);
+  EXPECT_FALSE(form_->Com_In);
 }
 
 TEST_F(Startup, ATakenTcpPortIsLoggedAndPollingStillRuns) {
   backend_.Network().TakenPorts.push_back(1234);
   WriteIni("[Set]\r\n");
   Start();
-  EXPECT_EQ(CountLines("!Err TCP/IP server could not be opened"), 1);
+  EXPECT_EQ(CountLines("!Err TCP/IP server could not be opened (port 1234: Address already in use)"), 1);
   EXPECT_FALSE(form_->ServerSocket1.Active());
   Advance(100);
   EXPECT_EQ(frames_.size(), 1u);

@@ -136,6 +136,9 @@ class AgentIntegration : public ::testing::Test {
 
   // Starts the exchange and returns the serial line it offers.
   std::string StartExchange(std::vector<std::string> extra = {}) {
+    // What an exchange that was killed left behind must not be taken for the new one's.
+    fs::remove(Path("line.path"));
+    fs::remove(Path("control.sock"));
     std::vector<std::string> argv{BuildDir() + "/vesta-exchange", "--path-file", Path("line.path"),
                                   "--control", "unix:" + Path("control.sock"), "--no-traffic"};
     argv.insert(argv.end(), extra.begin(), extra.end());
@@ -151,19 +154,25 @@ class AgentIntegration : public ::testing::Test {
     return "";
   }
 
-  void ExchangeCommand(const std::string& command) {
+  // The exchange's reply line to a control command, "" when it gave none.
+  std::string AskExchange(const std::string& command) {
     int s = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un a{};
     a.sun_family = AF_UNIX;
     std::snprintf(a.sun_path, sizeof a.sun_path, "%s", Path("control.sock").c_str());
-    ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     std::string line = command + "\n";
-    ASSERT_EQ(write(s, line.data(), line.size()), static_cast<ssize_t>(line.size()));
-    char reply[256];
-    ssize_t n = read(s, reply, sizeof reply);  // the reply line: the command has been applied
+    char reply[512];
+    ssize_t n = -1;
+    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        write(s, line.data(), line.size()) == static_cast<ssize_t>(line.size()))
+      n = read(s, reply, sizeof reply);  // the reply line: the command has been applied
     close(s);
-    ASSERT_GT(n, 0);
-    EXPECT_EQ(std::string(reply, 2), "ok");
+    return n > 0 ? std::string(reply, static_cast<size_t>(n)) : "";
+  }
+
+  void ExchangeCommand(const std::string& command) {
+    const std::string reply = AskExchange(command);
+    EXPECT_EQ(reply.substr(0, 2), "ok") << command << ": " << reply;
   }
 
   // more: further sections; setKeys: further lines of section [Set].
@@ -175,12 +184,12 @@ class AgentIntegration : public ::testing::Test {
   }
 
   // wrapper: a command the agent is started under (prlimit, say).
-  void StartAgent(std::vector<std::string> wrapper = {}) {
+  void StartAgent(std::vector<std::string> wrapper = {}, const ChildOptions& options = {}) {
     // A run before must not answer for this one.
     fs::remove(Path("agent.out"));
     wrapper.push_back(Path("vesta-agent"));
     wrapper.push_back("/console");
-    agent_ = std::make_unique<ChildProcess>(wrapper, Path("agent.out"), dir_.string());
+    agent_ = std::make_unique<ChildProcess>(wrapper, Path("agent.out"), dir_.string(), options);
   }
 
   bool AgentLogs(const std::string& text, std::chrono::milliseconds limit = 10s, int count = 1) {

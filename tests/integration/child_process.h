@@ -8,19 +8,31 @@
 #include <chrono>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+struct ChildOptions {
+  // Runs in the child before the program starts; false ends the child (125).
+  std::function<bool()> InChild;
+  // Standard output goes to a pipe whose reading end is already closed.
+  bool StdoutNobodyReads = false;
+};
+
 class ChildProcess {
  public:
   ChildProcess(const std::vector<std::string>& argv, const std::string& stdoutFile,
-               const std::string& workDir) {
+               const std::string& workDir, const ChildOptions& options = {}) {
+    int unread[2] = {-1, -1};
+    if (options.StdoutNobodyReads && pipe(unread) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
       if (chdir(workDir.c_str()) != 0) _exit(126);
-      int out = open(stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (options.InChild && !options.InChild()) _exit(125);
+      if (options.StdoutNobodyReads) close(unread[0]);
+      int out = options.StdoutNobodyReads ? unread[1] : open(stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       int err = open((stdoutFile + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       int in = open("/dev/null", O_RDONLY);
       dup2(out, 1);
@@ -32,6 +44,10 @@ class ChildProcess {
       execv(args[0], args.data());
       _exit(127);
     }
+    if (options.StdoutNobodyReads) {
+      close(unread[0]);
+      close(unread[1]);
+    }
   }
   ~ChildProcess() {
     if (pid_ > 0 && !exited_) {
@@ -40,6 +56,7 @@ class ChildProcess {
     }
   }
 
+  pid_t Pid() const { return pid_; }
   void Signal(int sig) {
     if (pid_ > 0 && !exited_) kill(pid_, sig);
   }

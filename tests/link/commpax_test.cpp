@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "frame_test_util.h"
 #include "platform/virtual/virtual_serial.h"
 
@@ -28,6 +30,7 @@ class ScriptedDevice final : public ISerialDevice {
   int BytesWaiting() override { return inner_->BytesWaiting(); }
   void PurgeTransmit() override { inner_->PurgeTransmit(); }
   int SystemError() const override { return FailReads || RefuseSettings ? 22 : inner_->SystemError(); }
+  int LineError() override { return inner_->LineError(); }
 
   static inline bool FailReads = false;
   static inline bool RefuseSettings = false;
@@ -168,6 +171,51 @@ TEST_F(CommPaxTest, ReadErrorIsRaised) {
   pax.Open();
   ScriptedDevice::FailReads = true;
   EXPECT_EQ(ErrorOf([&] { line.DeliverToAgent({0x01}); }), "Read error (Error: 22) ");
+}
+
+TEST_F(CommPaxTest, LineFailuresFoundByTheInputEventGoToOnError) {
+  struct Case {
+    const char* What;
+    std::function<void()> Fail;
+    std::string Error;
+  };
+  const Case cases[] = {
+      {"hang-up", [&] { line.HangUp(EIO); }, "Error accessing specified device (Error: 5) "},
+      {"read error", [&] { ScriptedDevice::FailReads = true; line.DeliverToAgent({0x01}); },
+       "Read error (Error: 22) "},
+      {"error of a handler",
+       [&] {
+         pax.OnRxChr = [](TCommPax& p, uint8_t) { p.PurgeTransmit(); throw ECommError(comm_error::kWrite, 5); };
+         line.DeliverToAgent({0x41});
+       },
+       "Write error (Error: 5) "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::vector<std::string> errors;
+    pax.OnError = [&](TComm& sender, const ECommError& e) {
+      EXPECT_EQ(&sender, &pax);
+      errors.push_back(e.what());
+      sender.Close();  // the handler may close the port
+    };
+    pax.Open();
+    c.Fail();
+    EXPECT_EQ(errors, std::vector<std::string>{c.Error});
+    EXPECT_FALSE(pax.Enabled());
+    line.HangUpError = 0;
+    ScriptedDevice::FailReads = false;
+  }
+}
+
+TEST_F(CommPaxTest, CheckLineReportsAHungUpOrVanishedLine) {
+  pax.CheckLine();  // closed: nothing to check
+  pax.Open();
+  pax.CheckLine();
+  line.Present = false;
+  EXPECT_EQ(ErrorOf([&] { pax.CheckLine(); }), "Error accessing specified device (Error: 19) ");
+  line.Present = true;
+  line.HangUpError = EIO;
+  EXPECT_EQ(ErrorOf([&] { pax.CheckLine(); }), "Error accessing specified device (Error: 5) ");
 }
 
 TEST_F(CommPaxTest, ErrorsOfTheClosedPort) {

@@ -27,6 +27,8 @@ struct ModeCase {
   std::optional<TParity> Parity = {};
   std::optional<int> Data = {};
   std::optional<TStopBits> Stop = {};
+  bool XonXoff = false;
+  bool RtsCts = false;
 };
 
 TEST(ParseModeString, ReadsBothFormsAsTheModeCommand) {
@@ -49,8 +51,18 @@ TEST(ParseModeString, ReadsBothFormsAsTheModeCommand) {
       {"baud=1200 parity=N data=8 stop=1", true, 1200, P::None, 8, S::One},
       {"BAUD=96 PARITY=e", true, 9600, P::Even, {}, {}},
       {"stop=1.5 data=5", true, {}, {}, 5, S::OnePointFive},
-      {"9600,N,8,1,x", false},      // flow control cannot be set on this link
+      {"9600,N,8,1,x", true, 9600, P::None, 8, S::One, true, false},
+      {"9600,N,8,1,P", true, 9600, P::None, 8, S::One, false, true},
+      {",,,,x", true, {}, {}, {}, {}, true, false},
+      {"baud=9600 xon=on", true, 9600, {}, {}, {}, true, false},
+      {"baud=9600 xon=off octs=on", true, 9600, {}, {}, {}, false, true},
+      {"rts=hs", true, {}, {}, {}, {}, false, true},
+      {"octs=off rts=on dtr=hs odsr=on idsr=off to=on", true},  // read, nothing Linux can do
+      {"DTR=OFF RTS=TG", true},
       {"9600,N,8,1,", false},
+      {"9600,N,8,1,xp", false},
+      {"9600,N,8,1,x,", false},
+      {"9600,N,8,1,e", false},      // the other retry letters of MODE are not BuildCommDCB's
       {"9600,X,8,1", false},
       {"9600,N,4,1", false},        // the mode syntax has 5 to 8 data bits
       {"9600,N,9,1", false},
@@ -66,7 +78,9 @@ TEST(ParseModeString, ReadsBothFormsAsTheModeCommand) {
       {"9600,N baud=9600", false},
       {"baud=9600 baud=4800", false},
       {"baud= parity=N", false},
-      {"baud=9600 xon=on", false},
+      {"xon=maybe", false},
+      {"rts=tg xon=on rts=on", false},
+      {"dtr=tg", false},
       {"speed=9600", false},
       {"garbage", false},
   };
@@ -79,6 +93,29 @@ TEST(ParseModeString, ReadsBothFormsAsTheModeCommand) {
     EXPECT_EQ(m->Parity, c.Parity);
     EXPECT_EQ(m->DataBits, c.Data);
     EXPECT_EQ(m->StopBits, c.Stop);
+    EXPECT_EQ(m->XonXoff, c.XonXoff);
+    EXPECT_EQ(m->RtsCts, c.RtsCts);
+  }
+}
+
+TEST(ParseModeString, SaysWhatItRefuses) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"9600,X,8,1", "\"X\" is no parity (n, o, e, m or s)"},
+      {"96 00,N,8,1", "\"96 00\" is no baud rate"},
+      {"9600,N,9,1", "\"9\" is no data bit count (5 to 8)"},
+      {"9600,N,8,3", "\"3\" is no stop bit count (1, 1.5 or 2)"},
+      {"9600,N,8,1,q", "\"q\" is no flow control (x or p)"},
+      {"9600,N,8,1,x,y", "more than five fields"},
+      {"baud=9600 baud=4800", "baud is given twice"},
+      {"xon=on xon=off", "xon is given twice"},
+      {"rts=sometimes", "\"sometimes\" is no value of rts"},
+      {"speed=9600", "\"speed\" is no mode option"},
+      {"9600,N baud=9600", "\"9600,N\" has no \"=\" (the two forms do not mix)"},
+  };
+  for (const auto& [mode, why] : cases) {
+    std::string refusal;
+    EXPECT_FALSE(ParseModeString(mode, &refusal)) << mode;
+    EXPECT_EQ(refusal, why) << mode;
   }
 }
 
@@ -108,12 +145,6 @@ TEST_F(SetTest, AppliesThePortString) {
   ExpectLine("COM3", 9600, paEven, 7, sb10);
 }
 
-TEST_F(SetTest, StringWithoutColonChangesNothing) {
-  EXPECT_FALSE(pax.Set("COM3"));
-  EXPECT_FALSE(pax.Set("COM3 9600,E,7,1"));
-  ExpectLine("COM1", 2400, paOdd, 5, sb20);
-}
-
 TEST_F(SetTest, RateOutsideTheListKeepsTheOldRate) {
   EXPECT_TRUE(pax.Set("COM3:12345,N,8,1"));
   ExpectLine("COM3", 2400, paNone, 8, sb10);
@@ -137,10 +168,42 @@ TEST_F(SetTest, SpaceParityIsNotApplied) {
 }
 
 TEST_F(SetTest, RejectedModeChangesTheDeviceButNotTheLine) {
-  EXPECT_FALSE(pax.Set("COM4:9600,Q,8,1"));
+  std::string why;
+  EXPECT_FALSE(pax.Set("COM4:9600,Q,8,1", &why));
+  EXPECT_EQ(why, "line settings: \"Q\" is no parity (n, o, e, m or s)");
   ExpectLine("COM4", 2400, paOdd, 5, sb20);
-  EXPECT_FALSE(pax.Set("/dev/pts/3:baud=9600 rts=hs"));
+  EXPECT_FALSE(pax.Set("/dev/pts/3:baud=9600 rts=maybe"));
   ExpectLine("/dev/pts/3", 2400, paOdd, 5, sb20);
+}
+
+TEST_F(SetTest, StringsWithoutADeviceChangeNothingAndSayWhy) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"COM3", "no \":\" between the device and the line settings"},
+      {"COM3 9600,E,7,1", "no \":\" between the device and the line settings"},
+      {"/dev/ttyUSB0", "no \":\" between the device and the line settings"},
+      {":9600,N,8,1", "no device before the \":\""},
+  };
+  for (const auto& [settings, reason] : cases) {
+    std::string why;
+    EXPECT_FALSE(pax.Set(settings, &why)) << settings;
+    EXPECT_EQ(why, reason);
+    ExpectLine("COM1", 2400, paOdd, 5, sb20);
+  }
+}
+
+TEST_F(SetTest, FlowControlIsAppliedAndSwitchedOffByAStringWithoutIt) {
+  ASSERT_TRUE(pax.Set("COM2:19200,N,8,1,x"));
+  EXPECT_TRUE(pax.XonXoff());
+  EXPECT_FALSE(pax.RtsCts());
+  ASSERT_TRUE(pax.Set("COM2:baud=19200 octs=on"));
+  EXPECT_FALSE(pax.XonXoff());
+  EXPECT_TRUE(pax.RtsCts());
+  pax.Open();
+  EXPECT_TRUE(line.Settings.RtsCts);
+  pax.Close();
+  ASSERT_TRUE(pax.Set("COM2:19200,N,8,1"));
+  EXPECT_FALSE(pax.XonXoff());
+  EXPECT_FALSE(pax.RtsCts());
 }
 
 TEST_F(SetTest, BaudEqualsFormAndAbbreviations) {
@@ -150,14 +213,13 @@ TEST_F(SetTest, BaudEqualsFormAndAbbreviations) {
   ExpectLine("COM2", 19200, paNone, 8, sb10);
 }
 
-TEST_F(SetTest, LongerThan39CharactersIsRefusedWhole) {
-  const std::string exactly39 = "/dev/serial/by-id/usb-x:19200,N,8,1    ";
-  ASSERT_EQ(exactly39.size(), 39u);
-  EXPECT_TRUE(pax.Set(exactly39));
-  ExpectLine("/dev/serial/by-id/usb-x", 19200, paNone, 8, sb10);
-  EXPECT_FALSE(pax.Set(exactly39 + " "));
-  EXPECT_FALSE(pax.Set("COM3:115200,E,7,1                         "));
-  ExpectLine("/dev/serial/by-id/usb-x", 19200, paNone, 8, sb10);
+TEST_F(SetTest, LongDevicePathsAreTakenWhole) {
+  const std::string byId =
+      "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0-" + std::string(300, 'x');
+  EXPECT_TRUE(pax.Set(byId + ":19200,N,8,1"));
+  ExpectLine(byId, 19200, paNone, 8, sb10);
+  pax.Open();
+  EXPECT_EQ(openedPath, byId);
 }
 
 TEST_F(SetTest, DeviceOfAnOpenPortCannotChangeButItsLineCan) {

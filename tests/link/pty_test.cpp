@@ -65,15 +65,20 @@ class PtyTest : public ::testing::Test {
     }
   }
 
-  // `stty -a` of the slave, or "" when stty cannot run.
+  // `stty -a` of the slave, or "" when stty cannot run. While the agent's
+  // end is open it holds the line exclusively: stty reads it through a copy
+  // of that descriptor.
   std::string Stty() {
-    const std::string command = "stty -a -F " + slavePath + " 2>/dev/null";
+    const int inherited = pax.Enabled() ? dup(device->Fd()) : -1;
+    const std::string command = inherited >= 0 ? "stty -a <&" + std::to_string(inherited) + " 2>/dev/null"
+                                               : "stty -a -F " + slavePath + " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return "";
     std::string out;
     char buf[512];
-    while (fgets(buf, sizeof buf, pipe)) out += buf;
-    return pclose(pipe) == 0 ? out : "";
+    while (pipe && fgets(buf, sizeof buf, pipe)) out += buf;
+    const bool ran = pipe && pclose(pipe) == 0;
+    if (inherited >= 0) close(inherited);
+    return ran ? out : "";
   }
 
   void SetAndOpen(const std::string& mode) {
@@ -196,6 +201,60 @@ TEST_F(PtyTest, FourDataBitsAreRefusedClearly) {
     EXPECT_STREQ(e.what(), "Error updating DataControlBlock (Error: 22) ");
   }
   EXPECT_EQ(pax.Databits(), 8);
+}
+
+TEST_F(PtyTest, FlowControlReachesTheTty) {
+  SetAndOpen("9600,N,8,1,x");
+  termios2 t{};
+  ASSERT_EQ(ioctl(device->Fd(), TCGETS2, &t), 0);
+  EXPECT_EQ(t.c_iflag & (IXON | IXOFF), static_cast<tcflag_t>(IXON | IXOFF));
+  EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
+  pax.SetFlowControl(false, true);
+  ASSERT_EQ(ioctl(device->Fd(), TCGETS2, &t), 0);
+  EXPECT_EQ(t.c_iflag & (IXON | IXOFF), 0u);
+  EXPECT_EQ(t.c_cflag & CRTSCTS, static_cast<tcflag_t>(CRTSCTS));
+}
+
+TEST_F(PtyTest, TheLineIsHeldExclusively) {
+  SetAndOpen("9600,N,8,1");
+  int error = 0;
+  EXPECT_EQ(PosixSerialDevice::Open(slavePath, error), nullptr);
+  EXPECT_EQ(error, EBUSY);
+  // TIOCEXCL does not stop root, the lock does; a plain open by anyone else
+  // is refused by TIOCEXCL.
+  const int plain = open(slavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (geteuid() != 0) {
+    EXPECT_LT(plain, 0);
+  }
+  if (plain >= 0) close(plain);
+  pax.Close();
+  auto again = PosixSerialDevice::Open(slavePath, error);
+  EXPECT_NE(again, nullptr) << "closing gives the line free";
+}
+
+TEST_F(PtyTest, AHangUpIsALineError) {
+  SetAndOpen("9600,N,8,1");
+  EXPECT_EQ(device->LineError(), 0);
+  close(master);
+  master = -1;
+  EXPECT_EQ(device->LineError(), EIO);
+  uint8_t b = 0;
+  EXPECT_EQ(device->Write(&b, 1, 100), -2);
+  EXPECT_EQ(device->SystemError(), EIO);
+}
+
+TEST_F(PtyTest, AVanishedOrRepointedDeviceLinkIsALineError) {
+  const std::string link = ::testing::TempDir() + "vesta-pty-link-" + std::to_string(getpid());
+  unlink(link.c_str());
+  ASSERT_EQ(symlink(slavePath.c_str(), link.c_str()), 0);
+  ASSERT_TRUE(pax.Set(link + ":9600,N,8,1"));
+  pax.Open();
+  EXPECT_EQ(device->LineError(), 0);
+  unlink(link.c_str());
+  EXPECT_EQ(device->LineError(), ENODEV);
+  ASSERT_EQ(symlink("/dev/null", link.c_str()), 0);
+  EXPECT_EQ(device->LineError(), ENODEV) << "the link names another device now";
+  unlink(link.c_str());
 }
 
 TEST_F(PtyTest, DevicesThatCannotBeOpened) {

@@ -41,9 +41,18 @@ TEST_F(IniFileTest, IntegersFallBackToTheDefaultUnlessWholeNumbers) {
     const char* key;
     int expected;
   };
+  std::vector<std::string> reported;
+  ini.OnNotANumber = [&](const std::string& section, const std::string& key, const std::string& value,
+                         int defaultValue) {
+    reported.push_back(section + " " + key + " " + value + " " + std::to_string(defaultValue));
+  };
   for (const Case& c : {Case{"a", 42}, Case{"b", -7}, Case{"c", 3}, Case{"d", 3}, Case{"e", 31},
                         Case{"f", 3}, Case{"g", 5}, Case{"zz", 3}})
     EXPECT_EQ(ini.ReadInteger("T", c.key, 3), c.expected) << c.key;
+  // An empty or missing value is no error; text that is not a number is.
+  EXPECT_EQ(reported, (std::vector<std::string>{"T c 12ab 3", "T f 99999999999 3"}));
+  EXPECT_TRUE(ini.ReadBool("T", "c", true));
+  EXPECT_EQ(reported.back(), "T c 12ab 1");
 }
 
 TEST_F(IniFileTest, WritingOneKeyKeepsTheRestOfTheFileAndUsesCrLf) {

@@ -346,13 +346,16 @@ TEST_F(ClientProgram, ARefusedConnectionEndsWithCodeThree) {
 // --every counts from the start of one request to the start of the next.
 TEST_F(ClientProgram, RepeatsAtTheGivenPace) {
   LoopbackServer server(1, {Answer({Bytes({0})}), Answer({Bytes({0})}), Answer({Bytes({0})})});
+  // The pause shows in the run's length: arrival gaps at the server would
+  // also carry the delays of a loaded machine.
+  const auto started = std::chrono::steady_clock::now();
   const RunResult run =
       Run(AgainstPort(server.Port(), {"--raw", "--every", "300", "--count", "3", "14"}));
+  const auto took = std::chrono::steady_clock::now() - started;
   server.Finish();
   EXPECT_EQ(run.ExitCode, 0) << run.Err;
   ASSERT_EQ(server.Arrivals().size(), 3u);
-  for (size_t i = 1; i < 3; ++i)
-    EXPECT_GE(server.Arrivals()[i] - server.Arrivals()[i - 1], 250ms) << "request " << i + 1;
+  EXPECT_GE(took, 600ms) << "two pauses of 300 ms between three requests";
 }
 
 TEST_F(ClientProgram, HelpListsTheExitCodes) {

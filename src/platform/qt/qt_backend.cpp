@@ -42,8 +42,8 @@ void QtBackend::OnTerminateSignal(std::function<void()> handler) {
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGINT, &sa, nullptr);
+  // A hang-up of the terminal or session ends the agent the ordinary way.
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
 bool DisplayAvailable() {
@@ -53,6 +53,9 @@ bool DisplayAvailable() {
 }
 
 QtBackend::QtBackend(int& argc, char** argv, bool widgets) : widgets_(widgets) {
+  // A write to a pipe nobody reads (standard output piped into a program
+  // that has ended) fails with EPIPE instead of ending the agent.
+  std::signal(SIGPIPE, SIG_IGN);
   if (widgets_) {
     auto* app = new QApplication(argc, argv);
     app->setQuitOnLastWindowClosed(false);

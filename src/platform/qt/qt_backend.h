@@ -18,7 +18,7 @@ class QtBackend final : public IBackend {
   ~QtBackend() override;
 
   bool Widgets() const { return widgets_; }
-  // SIGTERM and SIGINT call handler on the main thread.
+  // SIGTERM, SIGINT and SIGHUP call handler on the main thread.
   void OnTerminateSignal(std::function<void()> handler);
 
   TDateTime Now() override;

@@ -3,21 +3,23 @@
 #include <QTimer>
 
 namespace {
-constexpr int kHangUpRetryMs = 200;
+constexpr int kIdleRetryMs = 200;
 }
 
 QtSerialDevice::QtSerialDevice(std::unique_ptr<PosixSerialDevice> device)
     : device_(std::move(device)),
       notifier_(std::make_unique<QSocketNotifier>(device_->Fd(), QSocketNotifier::Read)) {
   QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
-    if (device_->BytesWaiting() > 0) {
+    // Input, or a line that hung up: the owner reads or reports it (and may
+    // destroy this device meanwhile).
+    if (device_->BytesWaiting() > 0 || device_->LineError() != 0) {
       if (OnInput) OnInput();
       return;
     }
-    // Readable with nothing to read: the other end of a pseudo-terminal has
-    // gone. Look again a little later instead of spinning.
+    // Readable with nothing to read and nothing wrong: look again a little
+    // later instead of spinning.
     notifier_->setEnabled(false);
-    QTimer::singleShot(kHangUpRetryMs, notifier_.get(), [this] { notifier_->setEnabled(true); });
+    QTimer::singleShot(kIdleRetryMs, notifier_.get(), [this] { notifier_->setEnabled(true); });
   });
 }
 

@@ -16,6 +16,7 @@ class QtSerialDevice final : public ISerialDevice {
   int BytesWaiting() override { return device_->BytesWaiting(); }
   void PurgeTransmit() override { device_->PurgeTransmit(); }
   int SystemError() const override { return device_->SystemError(); }
+  int LineError() override { return device_->LineError(); }
 
  private:
   std::unique_ptr<PosixSerialDevice> device_;

@@ -1,5 +1,6 @@
 #include "platform/virtual/virtual_backend.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
 
 class VirtualTrayIcon final : public ITrayIcon {
@@ -96,8 +97,9 @@ VirtualSerialLine& VirtualBackend::SerialLine(const std::string& path) {
 }
 
 std::unique_ptr<ISerialDevice> VirtualBackend::OpenSerial(const std::string& path, int& error) {
+  SerialOpenTimes.push_back(nowMs_);
   auto it = lines_.find(path);
-  if (it == lines_.end()) {
+  if (it == lines_.end() || !it->second->Present) {
     error = ENOENT;
     return nullptr;
   }
@@ -111,6 +113,12 @@ std::unique_ptr<ISerialDevice> VirtualBackend::OpenSerial(const std::string& pat
 std::unique_ptr<IServerListener> VirtualBackend::Listen(const std::string& bindAddress, int port,
                                                        std::string& error) {
   network_.LastBindAddress = bindAddress;
+  in6_addr parsed{};
+  if (!bindAddress.empty() && inet_pton(AF_INET, bindAddress.c_str(), &parsed) != 1 &&
+      inet_pton(AF_INET6, bindAddress.c_str(), &parsed) != 1) {
+    error = "invalid address " + bindAddress;
+    return nullptr;
+  }
   return network_.Listen(port, error, [this](std::function<void()> fn) { Post(std::move(fn)); });
 }
 

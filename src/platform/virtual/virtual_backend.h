@@ -30,7 +30,7 @@ class VirtualBackend final : public IBackend {
   // Runs the posted messages waiting now.
   void RunPending();
   // The serial line at a device path; created on first use. A path no line
-  // was made for cannot be opened (ENOENT).
+  // was made for, or whose line is not Present, cannot be opened (ENOENT).
   VirtualSerialLine& SerialLine(const std::string& path);
   VirtualNetwork& Network() { return network_; }
 
@@ -49,6 +49,8 @@ class VirtualBackend final : public IBackend {
   bool CursorReadable = true;
   // The last tray icon made; a test clicks it through its OnNotify.
   ITrayIcon* Tray = nullptr;
+  // When the agent tried to open a serial device (ms since the virtual start).
+  std::vector<int64_t> SerialOpenTimes;
   bool Quitting = false;
   int ExitCode = 0;
 

@@ -1,5 +1,7 @@
 #include "platform/virtual/virtual_serial.h"
 
+#include <cerrno>
+
 class VirtualSerialDevice final : public ISerialDevice {
  public:
   explicit VirtualSerialDevice(VirtualSerialLine& line) : line_(line) {
@@ -16,13 +18,14 @@ class VirtualSerialDevice final : public ISerialDevice {
     return true;
   }
   int Write(const uint8_t* data, int count, int) override {
-    if (line_.FailWrites) return -2;
+    if (line_.FailWrites || line_.HangUpError) return -2;
     std::vector<uint8_t> bytes(data, data + count);
     line_.transmitted_.insert(line_.transmitted_.end(), bytes.begin(), bytes.end());
     line_.writeCalls_.push_back({line_.Clock ? line_.Clock() : 0.0, std::move(bytes)});
     return count;
   }
   int Read(uint8_t* data, int count) override {
+    if (line_.HangUpError) return -2;
     int n = 0;
     while (n < count && !line_.toAgent_.empty()) {
       data[n++] = line_.toAgent_.front();
@@ -35,7 +38,14 @@ class VirtualSerialDevice final : public ISerialDevice {
     // Nothing waits in memory: bytes leave at once. Counted for the tests.
     ++line_.PurgeCount;
   }
-  int SystemError() const override { return line_.FailWrites ? 5 : -1; }
+  int SystemError() const override {
+    if (line_.FailWrites) return EIO;
+    return line_.HangUpError ? line_.HangUpError : -1;
+  }
+  int LineError() override {
+    if (line_.HangUpError) return line_.HangUpError;
+    return line_.Present ? 0 : ENODEV;
+  }
 
  private:
   VirtualSerialLine& line_;
@@ -49,6 +59,15 @@ void VirtualSerialLine::DeliverToAgent(const std::vector<uint8_t>& bytes) {
   toAgent_.insert(toAgent_.end(), bytes.begin(), bytes.end());
   auto raise = [this] {
     if (device_ && device_->OnInput && !toAgent_.empty()) device_->OnInput();
+  };
+  if (Post) Post(raise);
+  else raise();
+}
+
+void VirtualSerialLine::HangUp(int error) {
+  HangUpError = error;
+  auto raise = [this] {
+    if (device_ && device_->OnInput) device_->OnInput();
   };
   if (Post) Post(raise);
   else raise();

@@ -22,6 +22,9 @@ class VirtualSerialLine {
   // Test side: bytes from the exchange to the agent. Raises the device's
   // OnInput through the post function the line was given.
   void DeliverToAgent(const std::vector<uint8_t>& bytes);
+  // Test side: the far end goes away. The agent's device reports error
+  // (reads and writes fail) and its input event is raised.
+  void HangUp(int error);
   // Test side: every byte the agent wrote that is still in the transmit
   // queue and not yet taken; taking empties it.
   std::vector<uint8_t> TakeTransmitted();
@@ -33,6 +36,11 @@ class VirtualSerialLine {
   LineSettings Settings;
   bool Open = false;
   bool FailWrites = false;
+  // Set by HangUp; the test clears it when the far end is back.
+  int HangUpError = 0;
+  // False: the device node is gone; opening it fails (ENOENT) and an open
+  // device reports ENODEV.
+  bool Present = true;
   int PurgeCount = 0;
 
  private:
