@@ -59,9 +59,7 @@ int ListeningSocket(const sockaddr_storage& address, socklen_t length, bool dual
 bool OutOfResources(int error) {
   return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
 }
-}  // namespace
 
-namespace {
 // An IPv4 peer of a dual-stack socket shows in dotted form.
 std::string PeerAddressText(const QTcpSocket& socket) {
   QHostAddress a = socket.peerAddress();
