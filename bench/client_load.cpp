@@ -87,6 +87,7 @@ struct Measured {
   double ServerCpuPct = 0;     // the agent, or the reference server
   double GeneratorCpuPct = 0;  // this program, all threads
   double MachinePct = 0;       // every process on the machine, per cent of one core
+  double ServerWaitPct = 0;    // the server's main thread ready but without a core
   double PeakMiB = 0;
   std::vector<LineFrame> Frames;
   TickFigures Ticks;
@@ -137,6 +138,7 @@ void TakeFigures(const Samples& from, const Samples& to, Measured& m) {
   const double seconds = static_cast<double>(to.WallMs - from.WallMs) / 1000.0;
   m.ServerCpuPct = 100.0 * (to.Server.CpuSeconds - from.Server.CpuSeconds) / seconds;
   m.GeneratorCpuPct = 100.0 * (to.Self.CpuSeconds - from.Self.CpuSeconds) / seconds;
+  m.ServerWaitPct = 100.0 * (to.Server.WaitSeconds - from.Server.WaitSeconds) / seconds;
   m.MachinePct = BusyCores(from.Machine, to.Machine, static_cast<int>(std::thread::hardware_concurrency()));
   m.PeakMiB = static_cast<double>(to.Server.PeakKiB) / kMiB;
 }
@@ -215,7 +217,8 @@ void PrintRow(const std::string& label, const Measured& m) {
   if (c.Lost) notes += std::to_string(c.Lost) + " unanswered within the time-out; ";
   if (c.Reconnects) notes += std::to_string(c.Reconnects) + " reconnections; ";
   if (c.StrayBytes) notes += std::to_string(c.StrayBytes) + " bytes with no request out; ";
-  notes += "machine busy " + Fixed(m.MachinePct, 0) + "% of one core";
+  notes += "machine busy " + Fixed(m.MachinePct, 0) + "% of one core; the server waited for a core " +
+           Fixed(m.ServerWaitPct, 0) + "% of the time";
   std::printf("  %-30s %s\n", "", notes.c_str());
 }
 

@@ -82,6 +82,10 @@ ProcessSample SampleProcess(pid_t pid) {
     }
     sample.CpuSeconds = static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
   }
+  // Time on a core, time waiting for one (nanoseconds), time slices.
+  std::istringstream schedstat(ReadFile(base + "/schedstat"));
+  uint64_t running = 0, waiting = 0;
+  if (schedstat >> running >> waiting) sample.WaitSeconds = static_cast<double>(waiting) / 1e9;
   std::string status = ReadFile(base + "/status");
   sample.RssKiB = StatusKiB(status, "VmRSS");
   sample.PeakKiB = StatusKiB(status, "VmHWM");

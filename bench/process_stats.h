@@ -31,6 +31,9 @@ struct ProcessSample {
   double CpuSeconds = 0;  // user + system, all threads
   int64_t RssKiB = 0;     // VmRSS
   int64_t PeakKiB = 0;    // VmHWM
+  // How long the main thread was ready to run but had no core (the
+  // machine's other work), from /proc/PID/schedstat.
+  double WaitSeconds = 0;
 };
 ProcessSample SampleProcess(pid_t pid);
 // Lowers VmHWM to the present VmRSS, so that the next peak belongs to what
