@@ -62,7 +62,15 @@ QtBackend::QtBackend(int& argc, char** argv, bool widgets) : widgets_(widgets) {
     app_.reset(app);
     renderer_ = std::make_unique<QtRenderer>();
   } else {
+    // Headless, nothing needs GLib's main loop, and Qt's own one runs a due
+    // timer on every pass. Under GLib a timer that has fired drops to idle
+    // priority until a posted event comes, so with many busy clients always
+    // readable the polling tick fell tens of milliseconds behind. Only the
+    // choice at start-up: programs started later choose for themselves.
+    const bool chosen = qEnvironmentVariableIsSet("QT_NO_GLIB");
+    if (!chosen) qputenv("QT_NO_GLIB", "1");
     app_ = std::make_unique<QCoreApplication>(argc, argv);
+    if (!chosen) qunsetenv("QT_NO_GLIB");
   }
 }
 
