@@ -30,7 +30,9 @@ constexpr double kLineBaud = 19200;
 constexpr double kBitsPerByte = 10;   // start bit, 8 data bits, stop bit
 constexpr int kDefaultIntervalMs = 100;
 constexpr double kWarmupSeconds = 0.5;
-constexpr int kProbeClients = 2;
+// Enough that the queue always holds one of their requests: one finding the
+// link idle and the queue empty would go out at once, off the tick.
+constexpr int kProbeClients = 4;
 constexpr double kMiB = 1024.0;
 // Fewer spacings between frames on the tick say nothing about its jitter.
 constexpr int kFewestSpacings = 10;
