@@ -47,6 +47,7 @@ struct Options {
   int ForwardClients = 20;
   std::string AgentOutput;
   bool Keep = false;
+  bool Help = false;
   std::string Loads = "abcdm";
   bool Runs(char load) const { return Loads.find(load) != std::string::npos; }
 };
@@ -60,7 +61,8 @@ const char* kUsage =
     "  --agent-output PATH  the agent's console output (default: a file in the temporary folder;\n"
     "                       /dev/null is allowed, the answer shares are then not counted)\n"
     "  --keep               keep the temporary folder\n"
-    "  --loads LIST         which loads to run, of abcdm (default all)\n";
+    "  --loads LIST         which loads to run, of abcdm (default all)\n"
+    "  --help               this text\n";
 
 bool ParseOptions(int argc, char** argv, Options& o) {
   o.Build = std::filesystem::canonical("/proc/self/exe").parent_path().string();
@@ -75,6 +77,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       else if (arg == "--agent-output") o.AgentOutput = next();
       else if (arg == "--keep") o.Keep = true;
       else if (arg == "--loads") o.Loads = next();
+      else if (arg == "--help") o.Help = true;
       else return false;
     } catch (const std::exception&) {
       return false;
@@ -350,9 +353,10 @@ void PrintIntroduction(const AgentRig& rig, const Options& o) {
               o.Threads, kWarmupSeconds, o.Seconds);
   std::printf("tick jitter: from the exchange's trace stamps (1 ms) of the frames it receives. The agent\n"
               "  sends from its queue only on a tick, so frames lie a whole number of ticks apart; each\n"
-              "  spacing's distance from that is the jitter (the stamps add the exchange's own wake-up\n"
-              "  delay). %d probe clients keep a forwarded request (command 2) queued so that nearly\n"
-              "  every tick sends a frame; they are not in the other figures.\n", kProbeClients);
+              "  spacing's distance from that is the jitter. The stamps add the pseudo-terminal's hand-over\n"
+              "  (a kernel worker that waits for a core when the machine is busy) and the exchange's\n"
+              "  wake-up: an upper bound. %d probe clients keep a forwarded request (command 2) queued so\n"
+              "  that nearly every tick sends a frame; they are not in the other figures.\n", kProbeClients);
   std::printf("CPU %% is the server's (100%% = one core), 'per CPU-s' its answers per second of its CPU,\n"
               "gen. %% this program's own CPU.\n");
 }
@@ -545,6 +549,10 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, options)) {
     std::fprintf(stderr, "%s", kUsage);
     return 2;
+  }
+  if (options.Help) {
+    std::printf("%s", kUsage);
+    return 0;
   }
   try {
     return Bench(options).Run();
