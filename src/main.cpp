@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "controller/main_form.h"
+#include "dialogs/about_box.h"
 #include "platform/application.h"
 #include "platform/qt/qt_backend.h"
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     TMainForm form({.ConsoleEcho = !widgets, .RunAsService = service});
     backend.OnTerminateSignal([&form] { form.Close(); });
     form.FormCreate();
+    TAboutBox aboutBox(form.FNls.get());
     int exitCode = application.Run();
     form.FormDestroy();
     return exitCode;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -67,4 +68,13 @@ std::string LastBillingLine(const std::string& fileName) {
   while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r')) tail.pop_back();
   const size_t lineStart = tail.find_last_of('\n');
   return lineStart == std::string::npos ? tail : tail.substr(lineStart + 1);
+}
+
+bool BillingFileCreatable(const std::string& fileName) {
+  // Exclusive create: only a file made here for the test is removed again.
+  int fd = open(fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return errno == EEXIST;
+  close(fd);
+  unlink(fileName.c_str());
+  return true;
 }

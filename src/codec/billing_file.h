@@ -26,3 +26,7 @@ bool AppendBillingRecord(const std::string& fileName, const std::string& text,
 // The file's last line without its line end; "" when the file is missing or
 // empty.
 std::string LastBillingLine(const std::string& fileName);
+
+// True when the file exists or can be created; a file created for the
+// test is deleted again.
+bool BillingFileCreatable(const std::string& fileName);

@@ -46,6 +46,10 @@ void TMainForm::TimerReopenTimer() {
   LogEvent("-OK-", Text(124) + FPortSettings);
   // The cycle starts over as after a port change: whatever was on the line
   // is lost, and the exchange may have restarted meanwhile.
+  RestartCycle();
+}
+
+void TMainForm::RestartCycle() {
   FLinkState = lsIdle;
   FTickCount = 0;
   QueueInitialRequests();

@@ -80,6 +80,21 @@ class TMainForm : public TForm {
   void ShowOnClick();
   void FormResize();
 
+  // Settings dialogs and the line viewer.
+  void SuspendPolling();
+  void ResumePolling();
+  void CenterOverMainForm(TForm& dialog);
+  void VpisuLogu1Click();
+  void ListBox1DblClick();
+  void Oaplikaci1Click();
+  void tovn1Click();
+
+  // Port selection and speed.
+  void Volbasriovhoportu1Click();
+  void COMBaudClick(TMenuItem& sender);
+  bool ChangeBaudRate(const std::string& speed);
+  void Ulo6itdosouboru1Click();
+
   // Request queue and polling cycle.
   bool QueueRequest(char letter, int owner = 0, const uint8_t* bytes = nullptr, int length = 0);
   void ClearRequestQueue();
@@ -161,7 +176,8 @@ class TMainForm : public TForm {
   TMenuItem *ShowOnTrayClick = nullptr, *Zastavit1 = nullptr, *Ukonit1 = nullptr,
             *Ukonit2 = nullptr, *Zobrazit1 = nullptr, *Volbajazyka1 = nullptr,
             *N57600 = nullptr, *N38400 = nullptr, *N19200 = nullptr, *N9600 = nullptr,
-            *DESK1 = nullptr, *Callcentrum1 = nullptr;
+            *DESK1 = nullptr, *Callcentrum1 = nullptr, *VpisuLogu1 = nullptr,
+            *tovn1 = nullptr, *Volbasriovhoportu1 = nullptr, *Ulo6itdosouboru1 = nullptr;
 
   // --- settings ---
   std::string FPortSettings = "COM2:19200,N,8,1";
@@ -222,6 +238,12 @@ class TMainForm : public TForm {
   void ReportSerialOpenFailure(const std::string& reason);
   std::string SerialFailureReason(const ECommError& error) const;
   void ScheduleReopen();
+  // Closes the line and opens it with portString, which becomes current
+  // either way; a failure is reported and retried on the back-off.
+  bool ReopenLink(const std::string& portString);
+  void ChangePort(const std::string& portString);
+  // Idle, the initial requests queued afresh, no time-outs counted.
+  void RestartCycle();
   void QueueFromTimer(char letter, int noteText);
   void DispatchHead();
   void DispatchOwnRequest(char letter, int value);
@@ -232,6 +254,9 @@ class TMainForm : public TForm {
   void AdvanceWait();
   TModalResult MessageDlg(const std::string& text, const std::string& caption, TMsgDlgType type,
                           TMsgDlgButtons buttons);
+  // Translates a dialog by its Tags, centres it and shows it modally.
+  int ShowDialog(TForm& dialog);
+  void WriteLogSwitches();
 
   TMainFormOptions options_;
   TReopenBackoff FReopenBackoff;
@@ -245,6 +270,8 @@ class TMainForm : public TForm {
   std::unique_ptr<ITrayIcon> tray_;
   std::string trayTip_;
   bool trayTipTaken_ = false;
+  // TimerTick's state while a settings dialog holds polling.
+  bool FTickWasEnabled = false;
   bool created_ = false;
   bool destroyed_ = false;
 };

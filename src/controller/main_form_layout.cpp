@@ -5,10 +5,10 @@
 void TMainForm::BuildComponents() {
   Tag = 1001;
   SetCaption("Vesta Agent");
-  ClientWidth = 640;
-  ClientHeight = 420;
+  SetClientSize(640, 420);
   ListBox1 = Add<TListBox>("ListBox1");
   ListBox1->SetBounds(7, 0, ClientWidth - 16, ClientHeight - 70);
+  ListBox1->OnDblClick = [this] { ListBox1DblClick(); };
   Button4 = Add<TButton>("Button4");
   Button4->Tag = 101;
   Button4->SetCaption("Skrýt");
@@ -38,16 +38,25 @@ void TMainForm::BuildMainMenu() {
   TMenuItem* settings = MainMenu1->AddItem("Nastaven1", "Na&stavení", 200);
   settings->AddItem("Mail6021", "Mail&602", 201)->SetEnabled(false);
   settings->AddItem("LokalniTrapy1", "&Lokální Trapy", 202)->SetEnabled(false);
-  settings->AddItem("Volbasriovhoportu1", "&Volba sériového portu", 203)->SetEnabled(false);
+  Volbasriovhoportu1 = settings->AddItem("Volbasriovhoportu1", "&Volba sériového portu", 203);
+  Volbasriovhoportu1->HelpContext = 103;
+  Volbasriovhoportu1->OnClick = [this](TMenuItem&) { Volbasriovhoportu1Click(); };
   TMenuItem* baud = settings->AddItem("x1", "Baudová rychlost COM", 210);
   N57600 = baud->AddItem("N57600", "57600");
   N38400 = baud->AddItem("N38400", "38400");
   N19200 = baud->AddItem("N19200", "19200");
   N9600 = baud->AddItem("N9600", "9600");
-  for (TMenuItem* item : {N57600, N38400, N19200, N9600}) item->SetEnabled(false);
-  settings->AddItem("Ulo6itdosouboru1", "Uložit do souboru", 211)->SetEnabled(false);
-  settings->AddItem("VpisuLogu1", "Výpisu Lo&gu", 204)->SetEnabled(false);
-  settings->AddItem("Uctovani1", "Účtování", 205)->SetEnabled(false);
+  for (TMenuItem* item : {N57600, N38400, N19200, N9600}) {
+    item->RadioItem = true;
+    item->OnClick = [this](TMenuItem& sender) { COMBaudClick(sender); };
+  }
+  Ulo6itdosouboru1 = settings->AddItem("Ulo6itdosouboru1", "Uložit do souboru", 211);
+  Ulo6itdosouboru1->OnClick = [this](TMenuItem&) { Ulo6itdosouboru1Click(); };
+  VpisuLogu1 = settings->AddItem("VpisuLogu1", "Výpisu Lo&gu", 204);
+  VpisuLogu1->HelpContext = 102;
+  VpisuLogu1->OnClick = [this](TMenuItem&) { VpisuLogu1Click(); };
+  tovn1 = settings->AddItem("tovn1", "Účtování", 205);
+  tovn1->OnClick = [this](TMenuItem&) { tovn1Click(); };
   Volbajazyka1 = settings->AddItem("Volbajazyka1", "Volba jazyka", 206);
   for (const char* language : {"Cz", "De", "Eng", "Spa"}) {
     TMenuItem* item = Volbajazyka1->AddItem(std::string(language) + "1", language);
@@ -60,10 +69,17 @@ void TMainForm::BuildMainMenu() {
   Callcentrum1->SetVisible(false);
 
   TMenuItem* help = MainMenu1->AddItem("Napoveda1", "&Nápověda", 300);
-  help->AddItem("Obsah1", "Obsah", 301)->SetEnabled(false);
-  help->AddItem("Kontextovnpovda1", "Kontextová nápověda", 302)->SetEnabled(false);
-  help->AddItem("Pouvnnpovdu1", "Používání nápovědu ", 303)->SetEnabled(false);
-  help->AddItem("Oaplikaci1", "&O aplikaci...", 304)->SetEnabled(false);
+  TMenuItem* contents = help->AddItem("Obsah1", "Obsah", 301);
+  contents->ShortCut = "Shift+F1";
+  contents->OnClick = [](TMenuItem&) { Application->HelpCommand(hcContents); };
+  TMenuItem* search = help->AddItem("Kontextovnpovda1", "Kontextová nápověda", 302);
+  search->ShortCut = "F1";
+  search->OnClick = [](TMenuItem&) { Application->HelpCommand(hcPartialKey, ""); };
+  help->AddItem("Pouvnnpovdu1", "Používání nápovědu ", 303)->OnClick = [](TMenuItem&) {
+    Application->HelpCommand(hcHelpOnHelp);
+  };
+  help->AddItem("N1", "-");
+  help->AddItem("Oaplikaci1", "&O aplikaci...", 304)->OnClick = [this](TMenuItem&) { Oaplikaci1Click(); };
 }
 
 void TMainForm::BuildPopupMenu() {

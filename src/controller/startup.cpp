@@ -34,10 +34,15 @@ TMainForm::TMainForm(TMainFormOptions options) : TForm("MainForm"), options_(opt
   OnMessage = [this](TMessage& message) { WndProc(message); };
   BindServerSocketEvents();
   tray_->OnNotify = [this](int mouseEvent) { PostMessage(WM_TRAYNOTIFY, kTrayIconId, mouseEvent); };
+  // Without a window a message box is told to the event log.
+  Application->OnUnshownMessage = [this](const std::string& tag, const std::string& text) {
+    LogEvent(tag, text);
+  };
 }
 
 TMainForm::~TMainForm() {
   FormDestroy();
+  if (Application) Application->OnUnshownMessage = nullptr;
   if (MainForm == this) MainForm = nullptr;
 }
 
@@ -217,9 +222,5 @@ void TMainForm::FormDestroy() {
 
 TModalResult TMainForm::MessageDlg(const std::string& text, const std::string& caption,
                                    TMsgDlgType type, TMsgDlgButtons buttons) {
-  if (!Application->Headless) return Application->Backend().MessageBox(text, caption, type, buttons);
-  // Nobody can answer: the box goes to the event log and its default
-  // button (the first) answers.
-  LogEvent("-MSG", caption + ": " + text);
-  return buttons == mbYesNo ? mrYes : mrOK;
+  return Application->MessageBox(text, caption, type, buttons);
 }

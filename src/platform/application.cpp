@@ -4,6 +4,13 @@
 
 #include <climits>
 
+#include "platform/ini_file.h"
+
+namespace {
+const char* const kContentsPage = "index.html";
+const char* const kHelpOnHelpPage = "using-help.html";
+}  // namespace
+
 TApplication* Application = nullptr;
 
 TApplication::TApplication(IBackend& backend, std::vector<std::string> params)
@@ -23,6 +30,37 @@ std::string TApplication::CommandLine() const {
     line += p;
   }
   return line;
+}
+
+TModalResult TApplication::MessageBox(const std::string& text, const std::string& caption,
+                                      TMsgDlgType type, TMsgDlgButtons buttons) {
+  if (!Headless) return backend_.MessageBox(text, caption, type, buttons);
+  // Nobody can answer: the box is told to the log and its default button
+  // (the first) answers.
+  if (OnUnshownMessage) {
+    bool fault = type == mtError || type == mtWarning;
+    OnUnshownMessage(fault ? "!Err" : "----", caption.empty() ? text : caption + ": " + text);
+  }
+  return buttons == mbYesNo ? mrYes : mrOK;
+}
+
+std::string TApplication::HelpFolder() const { return ExtractFileDir(ExeName) + "/help"; }
+
+void TApplication::HelpContext(int context) {
+  THelpRequest request{hcContext, HelpFolder(), "", ""};
+  std::string mapName = ChangeFileExt(HelpFile.empty() ? "AGENT.HLP" : HelpFile, ".map");
+  std::string page = TIniFile(request.Folder + "/" + mapName).ReadString("Map", std::to_string(context), "");
+  // A context without a page of its own opens the contents.
+  if (page.empty()) request.Command = hcContents;
+  request.Page = request.Folder + "/" + (page.empty() ? kContentsPage : page);
+  backend_.ShowHelp(request);
+}
+
+void TApplication::HelpCommand(THelpCommand command, const std::string& keyword) {
+  THelpRequest request{command, HelpFolder(), "", keyword};
+  if (command == hcContents) request.Page = request.Folder + "/" + kContentsPage;
+  if (command == hcHelpOnHelp) request.Page = request.Folder + "/" + kHelpOnHelpPage;
+  backend_.ShowHelp(request);
 }
 
 std::string ExtractFileDir(const std::string& path) {

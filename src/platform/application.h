@@ -21,10 +21,20 @@ class TApplication {
   // Full path of the executable, as the settings and language files use it.
   std::string ExeName;
 
-  // No window: message boxes are written to the event log and answered with
+  // No window: message boxes go to OnUnshownMessage and are answered with
   // their default button.
   bool Headless = false;
+  std::function<void(const std::string& tag, const std::string& text)> OnUnshownMessage;
+  TModalResult MessageBox(const std::string& text, const std::string& caption, TMsgDlgType type,
+                          TMsgDlgButtons buttons);
+
+  // The help file as the program names it ("AGENT.HLP"): the pages live in
+  // the folder "help" beside the executable, and the help file's name with
+  // the extension ".map" there maps each help context to its page.
   std::string HelpFile;
+  std::string HelpFolder() const;
+  void HelpContext(int context);
+  void HelpCommand(THelpCommand command, const std::string& keyword = "");
   // The screen's OnActiveFormChange: called whenever a dialog closes.
   std::function<void()> OnActiveFormChange;
 

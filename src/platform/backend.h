@@ -5,12 +5,24 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/datetime.h"
 #include "platform/serial_device.h"
 #include "platform/socket.h"
 
 class TForm;
+class TSaveDialog;
+
+// What the help window is asked to show.
+enum THelpCommand { hcContents, hcContext, hcPartialKey, hcHelpOnHelp };
+struct THelpRequest {
+  THelpCommand Command = hcContents;
+  // The folder of the help pages, and the page to open (empty for a search).
+  std::string Folder;
+  std::string Page;
+  std::string Keyword;
+};
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation };
 enum TMsgDlgButtons { mbOK, mbYesNo, mbOKCancel };
@@ -46,6 +58,8 @@ class IBackend {
   // Opens a serial device by its system path; nullptr with error set
   // (errno) when it cannot be opened.
   virtual std::unique_ptr<ISerialDevice> OpenSerial(const std::string& path, int& error) = 0;
+  // The serial devices present, by path, for the port dialog.
+  virtual std::vector<std::string> SerialDevices() = 0;
   // Listens on the TCP port at bindAddress (empty: every interface);
   // nullptr with error set when it cannot.
   virtual std::unique_ptr<IServerListener> Listen(const std::string& bindAddress, int port,
@@ -57,6 +71,13 @@ class IBackend {
                                   TMsgDlgType type, TMsgDlgButtons buttons) = 0;
   // A form became visible or hidden, or its contents changed.
   virtual void FormVisibilityChanged(TForm& form) = 0;
+  // Runs the loop for a modal form until its modal result closes it
+  // (TForm::CloseModal); raises the form's OnActivate when it gets focus.
+  virtual void RunModal(TForm& form) = 0;
+  // The standard save dialog; true with dialog.FileName set when accepted.
+  virtual bool ExecuteSaveDialog(TSaveDialog& dialog) = 0;
+  // Opens the help window on a page or a search.
+  virtual void ShowHelp(const THelpRequest& request) = 0;
   // Asks where the mouse cursor is; false when it cannot be read.
   virtual bool CursorPos(int& x, int& y) = 0;
 

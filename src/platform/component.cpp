@@ -1,5 +1,8 @@
 #include "platform/component.h"
 
+#include "platform/backend.h"
+#include "platform/form.h"
+
 TComponent::TComponent(TComponent* parent, std::string className, std::string name)
     : className_(std::move(className)), name_(std::move(name)), parent_(parent) {}
 
@@ -41,4 +44,30 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   Width = width;
   Height = height;
   Changed(TChange::Bounds);
+}
+
+TForm* OwnerForm(TComponent& component) {
+  for (TComponent* c = &component; c; c = c->Parent())
+    if (auto* form = dynamic_cast<TForm*>(c)) return form;
+  return nullptr;
+}
+
+void TButton::Click() {
+  if (!Enabled()) return;
+  if (OnClick) OnClick();
+  if (ModalResult == 0) return;
+  if (TForm* form = OwnerForm(*this)) form->SetModalResult(ModalResult);
+}
+
+TBitBtn::TBitBtn(TComponent* parent, std::string name, TBitBtnKind kind)
+    : TButton(parent, std::move(name), "TBitBtn"), kind_(kind) {
+  if (kind == bkOK) {
+    SetCaption("OK");
+    ModalResult = mrOK;
+    Default = true;
+  } else if (kind == bkCancel) {
+    SetCaption("Cancel");
+    ModalResult = mrCancel;
+    Cancel = true;
+  }
 }

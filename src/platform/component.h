@@ -10,7 +10,7 @@
 class TComponent;
 
 enum class TChange { Caption, Visible, Checked, Enabled, Items, ItemAdded, ItemDeleted,
-                     ItemsCleared, ItemIndex, Text, Bounds };
+                     ItemsCleared, ItemIndex, Text, Bounds, ModalResult, Lines };
 
 class IComponentObserver {
  public:
@@ -34,6 +34,8 @@ class TComponent {
   TComponent* FindChild(const std::string& name) const;
 
   int Tag = 0;
+  // The help topic F1 opens; 0 for none.
+  int HelpContext = 0;
 
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& caption);
@@ -66,25 +68,75 @@ class TComponent {
   bool enabled_ = true;
 };
 
+// How a control sits in its parent: placed by its bounds, or filling the
+// parent's client area, or along its bottom edge.
+enum TAlign { alNone, alClient, alBottom };
+
 // A visual control placed in its parent's client area.
 class TControl : public TComponent {
  public:
   using TComponent::TComponent;
   int Left = 0, Top = 0, Width = 0, Height = 0;
+  TAlign Align = alNone;
   void SetBounds(int left, int top, int width, int height);
 };
+
+// A control as a form resource lists it: its caption, Tag and bounds.
+template <typename T>
+T* AddControl(TComponent& parent, std::string name, const std::string& caption, int tag, int left,
+              int top, int width, int height) {
+  T* control = parent.Add<T>(std::move(name));
+  control->SetCaption(caption);
+  control->Tag = tag;
+  control->SetBounds(left, top, width, height);
+  return control;
+}
+
+class TForm;
+// The form a component belongs to; nullptr when it is in none.
+TForm* OwnerForm(TComponent& component);
 
 class TButton : public TControl {
  public:
   TButton(TComponent* parent, std::string name, std::string className = "TButton")
       : TControl(parent, std::move(className), std::move(name)) {}
   std::function<void()> OnClick;
-  void Click() {
-    if (OnClick && Enabled()) OnClick();
-  }
+  // Non-zero: a click closes the modal form with this result, after OnClick.
+  int ModalResult = 0;
+  // Enter clicks the default button, Escape the cancel button.
+  bool Default = false;
+  bool Cancel = false;
+  void Click();
 };
+
+// A button with a standard kind: OK and Cancel carry their modal result,
+// their role and their glyph.
+enum TBitBtnKind { bkCustom, bkOK, bkCancel };
+
+class TBitBtn : public TButton {
+ public:
+  TBitBtn(TComponent* parent, std::string name, TBitBtnKind kind);
+  TBitBtnKind Kind() const { return kind_; }
+
+ private:
+  TBitBtnKind kind_;
+};
+
+// Colours as the class library writes them: 0x00BBGGRR; clDefault keeps the
+// system's colour.
+constexpr int clDefault = -1;
+constexpr int clNavy = 0x800000;
+constexpr int clMaroon = 0x000080;
 
 class TLabel : public TControl {
  public:
   TLabel(TComponent* parent, std::string name) : TControl(parent, "TLabel", std::move(name)) {}
+  // An auto-sized label grows with its text from its top left corner.
+  bool AutoSize = true;
+  bool FontBold = false;
+  int FontColor = clDefault;
+  std::function<void()> OnDblClick;
+  void DblClick() {
+    if (OnDblClick) OnDblClick();
+  }
 };

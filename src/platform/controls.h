@@ -1,6 +1,7 @@
 #pragma once
 // The list box and status bar of the event log.
 #include <deque>
+#include <functional>
 #include <string>
 
 #include "platform/component.h"
@@ -22,6 +23,10 @@ class TListBox : public TControl {
   // -1 when nothing is selected.
   int ItemIndex() const { return itemIndex_; }
   void SetItemIndex(int index);
+  std::function<void()> OnDblClick;
+  void DblClick() {
+    if (OnDblClick) OnDblClick();
+  }
 
  private:
   // The event log adds a line at the end and drops the first for each

@@ -13,6 +13,8 @@ class TMenuItem : public TComponent {
   void SetChecked(bool checked);
   bool Default = false;
   bool RadioItem = false;
+  // The key that clicks the item while its window is active ("F1", "Shift+F1").
+  std::string ShortCut;
   std::function<void(TMenuItem& sender)> OnClick;
 
   TMenuItem* AddItem(std::string name, std::string caption, int tag = 0) {

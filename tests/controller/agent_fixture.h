@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "controller/main_form.h"
+#include "dialogs/about_box.h"
 #include "link/packet_frame.h"
 #include "platform/application.h"
 #include "platform/virtual/virtual_backend.h"
@@ -34,6 +35,7 @@ class AgentFixture : public ::testing::Test {
     receiver_.MaxPacketSize = 4092;
   }
   void TearDown() override {
+    aboutBox_.reset();
     form_.reset();
     app_.reset();
     std::filesystem::remove_all(dir_);
@@ -52,8 +54,10 @@ class AgentFixture : public ::testing::Test {
     params.insert(params.end(), extraParams.begin(), extraParams.end());
     app_ = std::make_unique<TApplication>(backend_, params);
     app_->ExeName = ExePath();
+    app_->Headless = headless_;
     form_ = std::make_unique<TMainForm>();
     form_->FormCreate();
+    aboutBox_ = std::make_unique<TAboutBox>(form_->FNls.get());
     startMs_ = backend_.ElapsedMs();
   }
 
@@ -96,8 +100,10 @@ class AgentFixture : public ::testing::Test {
   VirtualSerialLine* line_ = nullptr;
   std::unique_ptr<TApplication> app_;
   std::unique_ptr<TMainForm> form_;
+  std::unique_ptr<TAboutBox> aboutBox_;
   std::vector<SentFrame> frames_;
   int64_t startMs_ = 0;
+  bool headless_ = false;
 
  private:
   static inline int counter_ = 0;

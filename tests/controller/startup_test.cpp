@@ -35,6 +35,13 @@ TEST_F(Startup, AMissingSettingsFileWarnsOnceAndRunsOnDefaults) {
   EXPECT_NE(stat(IniPath().c_str(), &st), 0) << "the file is not created";
 }
 
+TEST_F(Startup, HeadlessTheMissingSettingsFileWarningIsAnErrorLine) {
+  headless_ = true;
+  Start();
+  EXPECT_TRUE(backend_.MessageBoxes.empty());
+  EXPECT_EQ(CountLines("!Err Vesta Agent: The settings file was not found"), 1);
+}
+
 TEST_F(Startup, ReadsTheSettingsTable) {
   WriteIni("[set]\r\nipport=4321\r\nMaxCache=0\r\nUctFile=  BILL.TXT  \r\nReadUct=0\r\n"
            "[Log]\r\nTCP/IP_In=0\r\nCom_Out=7\r\nExtent=yes\r\n"

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFileDialog>
+#include <QIcon>
 #include <QMessageBox>
 #include <QTimer>
 #include <QSocketNotifier>
@@ -10,7 +12,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/file_controls.h"
+#include "platform/form.h"
 #include "platform/posix_serial.h"
+#include "platform/serial_devices.h"
+#include "platform/qt/qt_help.h"
 #include "platform/qt/qt_renderer.h"
 #include "platform/qt/qt_serial.h"
 #include "platform/qt/qt_socket.h"
@@ -52,13 +58,22 @@ bool DisplayAvailable() {
   return (x && *x) || (wayland && *wayland);
 }
 
+// The icons and pictures compiled into the static library; without this
+// call the linker leaves them out and every icon is blank.
+static void InitResources() { Q_INIT_RESOURCE(resources); }
+
 QtBackend::QtBackend(int& argc, char** argv, bool widgets) : widgets_(widgets) {
+  InitResources();
   // A write to a pipe nobody reads (standard output piped into a program
   // that has ended) fails with EPIPE instead of ending the agent.
   std::signal(SIGPIPE, SIG_IGN);
   if (widgets_) {
     auto* app = new QApplication(argc, argv);
     app->setQuitOnLastWindowClosed(false);
+    // Every window (and the task bar) shows the program's icon; the desktop
+    // entry of the same name finds the running program.
+    QApplication::setWindowIcon(QIcon(":/images/vesta-agent.png"));
+    QGuiApplication::setDesktopFileName("vesta-agent");
     app_.reset(app);
     renderer_ = std::make_unique<QtRenderer>();
   } else {
@@ -75,6 +90,7 @@ QtBackend::QtBackend(int& argc, char** argv, bool widgets) : widgets_(widgets) {
 }
 
 QtBackend::~QtBackend() {
+  help_.reset();
   // Posted functions may own objects whose destructors talk to Qt: run them
   // while the application still exists.
   QCoreApplication::sendPostedEvents();
@@ -115,6 +131,8 @@ std::unique_ptr<ISerialDevice> QtBackend::OpenSerial(const std::string& path, in
   return std::make_unique<QtSerialDevice>(std::move(device));
 }
 
+std::vector<std::string> QtBackend::SerialDevices() { return SerialDevicesPresent(); }
+
 std::unique_ptr<IServerListener> QtBackend::Listen(const std::string& bindAddress, int port,
                                                   std::string& error) {
   return QtListener::Listen(bindAddress, port, error);
@@ -151,6 +169,36 @@ TModalResult QtBackend::MessageBox(const std::string& text, const std::string& c
 
 void QtBackend::FormVisibilityChanged(TForm& form) {
   if (renderer_) renderer_->FormVisibilityChanged(form);
+}
+
+void QtBackend::RunModal(TForm& form) {
+  if (renderer_) {
+    renderer_->RunModal(form);
+    return;
+  }
+  // Nobody to answer without a display: the form is cancelled.
+  form.SetModalResult(mrCancel);
+  form.CloseModal();
+}
+
+bool QtBackend::ExecuteSaveDialog(TSaveDialog& dialog) {
+  if (!widgets_) return false;
+  QFileDialog box(nullptr, QString::fromStdString(dialog.Title));
+  box.setAcceptMode(QFileDialog::AcceptSave);
+  box.setFileMode(QFileDialog::AnyFile);
+  box.setDirectory(QString::fromStdString(dialog.InitialDir));
+  box.selectFile(QString::fromStdString(dialog.FileName));
+  // A new file name is the point of the dialog: no overwrite question.
+  box.setOption(QFileDialog::DontConfirmOverwrite);
+  if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return false;
+  dialog.FileName = box.selectedFiles().front().toStdString();
+  return true;
+}
+
+void QtBackend::ShowHelp(const THelpRequest& request) {
+  if (!widgets_) return;
+  if (!help_) help_ = std::make_unique<QtHelp>();
+  help_->Show(request);
 }
 
 bool QtBackend::CursorPos(int& x, int& y) {

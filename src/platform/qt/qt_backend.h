@@ -26,12 +26,16 @@ class QtBackend final : public IBackend {
   void StopTimer(int id) override;
   void Post(std::function<void()> fn) override;
   std::unique_ptr<ISerialDevice> OpenSerial(const std::string& path, int& error) override;
+  std::vector<std::string> SerialDevices() override;
   std::unique_ptr<IServerListener> Listen(const std::string& bindAddress, int port,
                                           std::string& error) override;
   std::unique_ptr<ITrayIcon> CreateTrayIcon() override;
   TModalResult MessageBox(const std::string& text, const std::string& caption, TMsgDlgType type,
                           TMsgDlgButtons buttons) override;
   void FormVisibilityChanged(TForm& form) override;
+  void RunModal(TForm& form) override;
+  bool ExecuteSaveDialog(TSaveDialog& dialog) override;
+  void ShowHelp(const THelpRequest& request) override;
   bool CursorPos(int& x, int& y) override;
   int Run() override;
   void Quit(int exitCode) override;
@@ -40,6 +44,7 @@ class QtBackend final : public IBackend {
   bool widgets_;
   std::unique_ptr<QCoreApplication> app_;
   std::unique_ptr<QtRenderer> renderer_;
+  std::unique_ptr<class QtHelp> help_;
   std::map<int, QTimer*> timers_;
   int nextTimerId_ = 1;
   std::function<void()> terminateHandler_;

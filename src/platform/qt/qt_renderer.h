@@ -13,6 +13,8 @@ class QtRenderer {
   QtRenderer();
   ~QtRenderer();
   void FormVisibilityChanged(TForm& form);
+  // Shows the form as a dialog and returns when it closes.
+  void RunModal(TForm& form);
 
  private:
   std::map<TForm*, std::unique_ptr<FormWindow>> windows_;

@@ -23,7 +23,7 @@ bool QtTrayIcon::Add() {
 
 bool QtTrayIcon::Modify(int iconIndex, const std::string& tip) {
   if (!icon_) return false;
-  static const char* const kIcons[] = {":/icons/tray0.svg", ":/icons/tray1.svg", ":/icons/tray2.svg"};
+  static const char* const kIcons[] = {":/icons/tray0.png", ":/icons/tray1.png", ":/icons/tray2.png"};
   icon_->setIcon(iconIndex >= 0 && iconIndex <= 2 ? QIcon(kIcons[iconIndex]) : QIcon());
   icon_->setToolTip(QString::fromStdString(tip));
   return true;

@@ -3,6 +3,9 @@
 #include <arpa/inet.h>
 #include <cerrno>
 
+#include "platform/file_controls.h"
+#include "platform/form.h"
+
 class VirtualTrayIcon final : public ITrayIcon {
  public:
   explicit VirtualTrayIcon(VirtualBackend& b) : b_(b) {}
@@ -132,6 +135,30 @@ TModalResult VirtualBackend::MessageBox(const std::string& text, const std::stri
                                         TMsgDlgType type, TMsgDlgButtons buttons) {
   MessageBoxes.push_back({text, caption, type, buttons});
   return MessageBoxAnswer;
+}
+
+void VirtualBackend::RunModal(TForm& form) {
+  Modals.push_back({form.ClassName(), form.Caption(), form.Left, form.Top, form.Width, form.Height});
+  if (form.OnActivate) form.OnActivate();
+  // Bounded: a form that refuses every close gives up after this many steps.
+  for (int step = 0; step < 100; ++step) {
+    if (ModalActions.empty()) {
+      ++ModalsClosedByBackend;
+      form.SetModalResult(mrCancel);
+    } else {
+      auto action = std::move(ModalActions.front());
+      ModalActions.pop_front();
+      action(form);
+    }
+    if (form.ModalResult() != mrNone && form.CloseModal()) return;
+  }
+}
+
+bool VirtualBackend::ExecuteSaveDialog(TSaveDialog& dialog) {
+  SaveDialogStarts.push_back(dialog.InitialDir + "|" + dialog.FileName);
+  if (SaveDialogAnswer.empty()) return false;
+  dialog.FileName = SaveDialogAnswer;
+  return true;
 }
 
 bool VirtualBackend::CursorPos(int& x, int& y) {

@@ -41,6 +41,26 @@ class VirtualBackend final : public IBackend {
   };
   std::vector<MessageBoxCall> MessageBoxes;
   TModalResult MessageBoxAnswer = mrOK;
+
+  // Modal forms: each shown form is recorded where it was placed; the
+  // actions are the user's steps, taken in order until the form closes.
+  // A form still open when they run out is closed as by its window's close
+  // button (modal result Cancel).
+  struct ModalCall {
+    std::string ClassName, Caption;
+    int Left, Top, Width, Height;
+  };
+  std::vector<ModalCall> Modals;
+  std::deque<std::function<void(TForm&)>> ModalActions;
+  int ModalsClosedByBackend = 0;
+
+  // The save dialog: recorded, and answered with SaveDialogAnswer (empty:
+  // cancelled).
+  std::vector<std::string> SaveDialogStarts;
+  std::string SaveDialogAnswer;
+  std::vector<THelpRequest> HelpRequests;
+  // What SerialDevices reports.
+  std::vector<std::string> SerialDevicesPresent;
   bool TrayAvailable = true;
   int TrayAddCalls = 0;
   int TrayRemoveCalls = 0;
@@ -60,12 +80,16 @@ class VirtualBackend final : public IBackend {
   void StopTimer(int id) override;
   void Post(std::function<void()> fn) override;
   std::unique_ptr<ISerialDevice> OpenSerial(const std::string& path, int& error) override;
+  std::vector<std::string> SerialDevices() override { return SerialDevicesPresent; }
   std::unique_ptr<IServerListener> Listen(const std::string& bindAddress, int port,
                                           std::string& error) override;
   std::unique_ptr<ITrayIcon> CreateTrayIcon() override;
   TModalResult MessageBox(const std::string& text, const std::string& caption, TMsgDlgType type,
                           TMsgDlgButtons buttons) override;
   void FormVisibilityChanged(TForm&) override {}
+  void RunModal(TForm& form) override;
+  bool ExecuteSaveDialog(TSaveDialog& dialog) override;
+  void ShowHelp(const THelpRequest& request) override { HelpRequests.push_back(request); }
   bool CursorPos(int& x, int& y) override;
   int Run() override;
   void Quit(int exitCode) override;

@@ -1,0 +1,36 @@
+#pragma once
+// TFSetUct, "Nastavení účtování": switches the billing download and its
+// hand-over to TCP/IP clients, and names the billing file. It edits the
+// caller's settings, only on OK and only when the file can be created.
+#include <functional>
+#include <string>
+
+#include "platform/dialog_controls.h"
+#include "platform/form.h"
+
+class TFSetUct : public TForm {
+ public:
+  // programDir: the executable's folder, where a bare file name is kept;
+  // text: the language texts (146 and 137 for the file error).
+  TFSetUct(bool& readUct, bool& sendUct, std::string& uctFile, std::string programDir,
+           std::function<std::string(int)> text);
+
+  void CheckBoxURClick();
+  void Button1Click();
+  void BitBtnOKClick();
+
+  TCheckBox* CheckBoxUR;
+  TLabel* Label1;
+  TEdit* EditUR;
+  TButton* Button1;
+  TCheckBox* CheckBoxIP;
+  TBitBtn* BitBtnOK;
+  TBitBtn* BitBtnCancel;
+
+ private:
+  bool& readUct_;
+  bool& sendUct_;
+  std::string& uctFile_;
+  std::string programDir_;
+  std::function<std::string(int)> text_;
+};

@@ -1,0 +1,88 @@
+// Choosing the serial port and its speed at run time, and saving them.
+#include <algorithm>
+
+#include "controller/main_form.h"
+#include "link/port_dialog.h"
+#include "link/port_string.h"
+#include "platform/application.h"
+#include "platform/ini_file.h"
+
+bool TMainForm::ReopenLink(const std::string& portString) {
+  TimerReopen.SetEnabled(false);
+  if (CommPax1->Enabled()) CommPax1->Close();
+  FPortSettings = portString;
+  std::string refusal;
+  try {
+    if (!CommPax1->Set(portString, &refusal)) {
+      ReportSerialOpenFailure("[Set] Port: " + refusal + "; no port is opened");
+      return false;
+    }
+    CommPax1->Open();
+  } catch (const ECommError& e) {
+    ReportSerialOpenFailure(SerialFailureReason(e));
+    // As at start-up: the line is tried again until it is there.
+    ScheduleReopen();
+    return false;
+  }
+  FReopenBackoff.Reset();
+  LogEvent("-OK-", Text(124) + FPortSettings);
+  return true;
+}
+
+void TMainForm::Volbasriovhoportu1Click() {
+  std::vector<std::string> devices = Application->Backend().SerialDevices();
+  int index = ComPortIndex(FPortSettings);
+  std::string device = PortDevicePart(FPortSettings);
+  if (index < 0 && !device.empty() && device[0] == '/') {
+    // The current device is shown even when it is missing now.
+    auto it = std::find(devices.begin(), devices.end(), device);
+    if (it == devices.end()) it = devices.insert(devices.end(), device);
+    index = TFSetPort::kComPorts + static_cast<int>(it - devices.begin());
+  }
+  TFSetPort dialog(index, devices);
+  // OK with no port chosen changes nothing: there is no port to take.
+  if (ShowDialog(dialog) != mrOK || index < 0) return;
+  ChangePort(index < TFSetPort::kComPorts
+                 ? WithComPort(FPortSettings, index)
+                 : WithDevice(FPortSettings, devices[static_cast<size_t>(index - TFSetPort::kComPorts)]));
+}
+
+void TMainForm::ChangePort(const std::string& portString) {
+  // Started again once the mailbox list has been answered.
+  TimerMSG.SetEnabled(false);
+  TimerSMS.SetEnabled(false);
+  if (CommPax1->Enabled()) CommPax1->Close();
+  FPortSettings = portString;
+  if (!WriteIniString("Set", "Port", portString)) {
+    StatusBar1->SetSimpleText(Text(134));
+    LogEvent("!Err", "[Set] Port could not be written to " + FIniFileName);
+    return;
+  }
+  if (!ReopenLink(portString)) {
+    StatusBar1->SetSimpleText(Text(134));
+    return;
+  }
+  StatusBar1->SetSimpleText("");
+  RestartCycle();
+}
+
+void TMainForm::COMBaudClick(TMenuItem& sender) {
+  int speed;
+  if (!ParseInteger(sender.Caption(), speed)) speed = 9600;
+  ChangeBaudRate(std::to_string(speed));
+}
+
+bool TMainForm::ChangeBaudRate(const std::string& speed) {
+  bool ticking = TimerTick.Enabled();
+  TimerTick.SetEnabled(false);
+  bool opened = false;
+  // A port string without a speed to replace is left as it is.
+  if (auto portString = WithSpeed(FPortSettings, speed)) {
+    opened = ReopenLink(*portString);
+    if (opened) UpdateMenuChecks();
+  }
+  TimerTick.SetEnabled(ticking);
+  return opened;
+}
+
+void TMainForm::Ulo6itdosouboru1Click() { WriteIniString("Set", "Port", FPortSettings); }
