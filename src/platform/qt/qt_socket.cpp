@@ -13,6 +13,10 @@ namespace {
 // How soon a listener that ran out of descriptors tries again.
 constexpr int kAcceptRetryMs = 500;
 constexpr int kBacklog = 128;
+// What the system may hold for one client: without a bound, loopback
+// buffers grow to megabytes and a client that stops reading would be
+// noticed only after that much.
+constexpr int kClientSendBuffer = 64 * 1024;
 
 // A bound socket address for bindAddress (empty: every interface, IPv6 and
 // IPv4 both where the system has IPv6); false when it is no address.
@@ -99,10 +103,21 @@ QtConnection::~QtConnection() {
 
 int QtConnection::Send(const uint8_t* data, int count) {
   if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState) return -1;
-  if (socket_->write(reinterpret_cast<const char*>(data), count) != count) return -1;
-  // Hand it to the system now rather than at the next loop pass.
-  socket_->flush();
-  if (socket_->bytesToWrite() > 0) backedUp_ = true;
+  int sent = 0;
+  // With nothing queued the answer goes straight to the system: Qt's own
+  // path arms and disarms the socket's write notifier for every answer.
+  if (socket_->bytesToWrite() == 0) {
+    const ssize_t n = ::send(static_cast<int>(socket_->socketDescriptor()), data,
+                             static_cast<size_t>(count), MSG_NOSIGNAL | MSG_DONTWAIT);
+    // A peer that has gone is noticed by the read side, which reports
+    // the disconnect; its answer is simply lost, as Qt would lose it.
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return count;
+    sent = n > 0 ? static_cast<int>(n) : 0;
+  }
+  if (sent == count) return count;
+  const int rest = count - sent;
+  if (socket_->write(reinterpret_cast<const char*>(data) + sent, rest) != rest) return -1;
+  backedUp_ = true;
   return count;
 }
 
@@ -178,6 +193,7 @@ void QtListener::AcceptPending() {
       paused_ = false;
       if (OnAcceptResumed) OnAcceptResumed();
     }
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kClientSendBuffer, sizeof kClientSendBuffer);
     auto* socket = new QTcpSocket();
     if (!socket->setSocketDescriptor(fd)) {
       delete socket;
