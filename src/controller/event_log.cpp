@@ -41,13 +41,35 @@ void TMainForm::LogEvent(const std::string& tag, const std::string& text) {
     ListBox1->DeleteItem(0);
     ListBox1->SetItemIndex(selected - 1);
   }
-  if (options_.ConsoleEcho) {
-    const bool echoed = std::fwrite(line.data(), 1, line.size(), stdout) == line.size() &&
-                        std::fputc('\n', stdout) != EOF && std::fflush(stdout) == 0;
-    // Nobody takes standard output any more (a closed pipe, a full disk):
-    // the list keeps the log.
-    if (!echoed) options_.ConsoleEcho = false;
+  if (options_.ConsoleEcho) EchoToConsole(line);
+}
+
+void TMainForm::EchoToConsole(const std::string& line) {
+  const bool echoed = std::fwrite(line.data(), 1, line.size(), stdout) == line.size() &&
+                      std::fputc('\n', stdout) != EOF;
+  if (!echoed) {
+    StopConsoleEcho();
+    return;
   }
+  // Flushed once a pass of the message loop rather than once a line: a
+  // busy client service writes a line or two for every request.
+  if (consoleFlushPosted_) return;
+  consoleFlushPosted_ = true;
+  Application->Backend().Post([this, alive = alive_] {
+    if (!*alive) return;
+    consoleFlushPosted_ = false;
+    FlushConsole();
+  });
+}
+
+void TMainForm::FlushConsole() {
+  if (options_.ConsoleEcho && std::fflush(stdout) != 0) StopConsoleEcho();
+}
+
+void TMainForm::StopConsoleEcho() {
+  // Nobody takes standard output any more (a closed pipe, a full disk):
+  // the list keeps the log.
+  options_.ConsoleEcho = false;
 }
 
 bool TMainForm::WriteIniString(const std::string& section, const std::string& key,

@@ -106,6 +106,7 @@ TEST_F(EventLog, ConsoleEchoStopsWhenStandardOutputFails) {
   dup2(closedPipe[1], 1);
   close(closedPipe[1]);
   form_->LogEvent("<COM", "nobody reads this");
+  backend_.RunPending();  // the echo is flushed once a pass of the loop
   dup2(openPipe[1], 1);
   close(openPipe[1]);
   form_->LogEvent("<COM", "nor this");
