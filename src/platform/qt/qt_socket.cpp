@@ -64,86 +64,7 @@ bool OutOfResources(int error) {
   return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
 }
 
-// An IPv4 peer of a dual-stack socket shows in dotted form.
-std::string PeerAddressText(const QTcpSocket& socket) {
-  QHostAddress a = socket.peerAddress();
-  bool isV4 = false;
-  quint32 v4 = a.toIPv4Address(&isV4);
-  return isV4 ? QHostAddress(v4).toString().toStdString() : a.toString().toStdString();
-}
 }  // namespace
-
-QtConnection::QtConnection(QTcpSocket* socket)
-    : socket_(socket), remoteAddress_(PeerAddressText(*socket)) {
-  socket_->setParent(nullptr);
-  QObject::connect(socket_, &QTcpSocket::readyRead, [this] {
-    if (OnReadable) OnReadable();
-  });
-  QObject::connect(socket_, &QTcpSocket::bytesWritten, [this] {
-    if (!backedUp_ || socket_->bytesToWrite() > 0) return;
-    backedUp_ = false;
-    if (OnWritable) OnWritable();
-  });
-  QObject::connect(socket_, &QTcpSocket::errorOccurred, [this](QAbstractSocket::SocketError e) {
-    // The peer closing is an ordinary disconnect, not an error.
-    if (e == QAbstractSocket::RemoteHostClosedError) return;
-    if (OnError) OnError(socket_->errorString().toStdString());
-  });
-  QObject::connect(socket_, &QTcpSocket::disconnected, [this] {
-    if (OnDisconnected) OnDisconnected();
-  });
-}
-
-QtConnection::~QtConnection() {
-  if (!socket_) return;
-  socket_->disconnect();
-  socket_->abort();
-  socket_->deleteLater();
-}
-
-int QtConnection::Send(const uint8_t* data, int count) {
-  if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState) return -1;
-  int sent = 0;
-  // With nothing queued the answer goes straight to the system: Qt's own
-  // path arms and disarms the socket's write notifier for every answer.
-  if (socket_->bytesToWrite() == 0) {
-    const ssize_t n = ::send(static_cast<int>(socket_->socketDescriptor()), data,
-                             static_cast<size_t>(count), MSG_NOSIGNAL | MSG_DONTWAIT);
-    // A peer that has gone is noticed by the read side, which reports
-    // the disconnect; its answer is simply lost, as Qt would lose it.
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return count;
-    sent = n > 0 ? static_cast<int>(n) : 0;
-  }
-  if (sent == count) return count;
-  const int rest = count - sent;
-  if (socket_->write(reinterpret_cast<const char*>(data) + sent, rest) != rest) return -1;
-  backedUp_ = true;
-  return count;
-}
-
-int64_t QtConnection::UnsentBytes() const { return socket_ ? socket_->bytesToWrite() : 0; }
-
-int QtConnection::Receive(uint8_t* data, int count) {
-  if (!socket_) return 0;
-  auto n = socket_->read(reinterpret_cast<char*>(data), count);
-  return n < 0 ? 0 : static_cast<int>(n);
-}
-
-int QtConnection::BytesWaiting() { return socket_ ? static_cast<int>(socket_->bytesAvailable()) : 0; }
-
-void QtConnection::LimitReceiveBuffer(int bytes) {
-  if (socket_) socket_->setReadBufferSize(bytes);
-}
-
-void QtConnection::Close() {
-  if (socket_) socket_->disconnectFromHost();
-}
-
-void QtConnection::Abort() {
-  if (socket_) socket_->abort();
-}
-
-std::string QtConnection::RemoteAddress() const { return remoteAddress_; }
 
 std::unique_ptr<QtListener> QtListener::Listen(const std::string& bindAddress, int port,
                                                std::string& error) {
@@ -194,14 +115,7 @@ void QtListener::AcceptPending() {
       if (OnAcceptResumed) OnAcceptResumed();
     }
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kClientSendBuffer, sizeof kClientSendBuffer);
-    auto* socket = new QTcpSocket();
-    if (!socket->setSocketDescriptor(fd)) {
-      delete socket;
-      close(fd);
-      continue;
-    }
-    auto connection = std::make_unique<QtConnection>(socket);
-    if (OnAccept) OnAccept(std::move(connection));
+    if (OnAccept) OnAccept(hub_->Adopt(fd));
   }
 }
 
