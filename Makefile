@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test test-sanitize demo fuzz clean
+.PHONY: deps build test test-sanitize demo bench fuzz clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -26,6 +26,10 @@ test-sanitize: deps
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt \
 	  ctest --output-on-failure -j $(JOBS)
+
+# Not part of test: it needs the machine to itself for a minute and a half.
+bench: build
+	$(BUILD)/client-load $(BENCH_ARGS)
 
 fuzz:
 	@bash scripts/install-deps.sh fuzz

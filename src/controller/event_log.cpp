@@ -8,12 +8,20 @@
 namespace {
 constexpr int kMaxLogLines = 500;
 
+// "hh:mm:ss.t", written digit by digit: there is a line for every client
+// request, and a formatted print cost more than the rest of the line.
 std::string LogTimeText(TDateTime now) {
   TimeOfDay t = DecodeTime(now);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%d", t.Hour, t.Minute, t.Second,
-                t.Millisecond / 100);
-  return buf;
+  std::string text = "00:00:00.0";
+  auto twoDigits = [&text](size_t at, int value) {
+    text[at] = static_cast<char>('0' + value / 10 % 10);
+    text[at + 1] = static_cast<char>('0' + value % 10);
+  };
+  twoDigits(0, t.Hour);
+  twoDigits(3, t.Minute);
+  twoDigits(6, t.Second);
+  text[9] = static_cast<char>('0' + t.Millisecond / 100);
+  return text;
 }
 }  // namespace
 
@@ -33,13 +41,35 @@ void TMainForm::LogEvent(const std::string& tag, const std::string& text) {
     ListBox1->DeleteItem(0);
     ListBox1->SetItemIndex(selected - 1);
   }
-  if (options_.ConsoleEcho) {
-    const bool echoed = std::fwrite(line.data(), 1, line.size(), stdout) == line.size() &&
-                        std::fputc('\n', stdout) != EOF && std::fflush(stdout) == 0;
-    // Nobody takes standard output any more (a closed pipe, a full disk):
-    // the list keeps the log.
-    if (!echoed) options_.ConsoleEcho = false;
+  if (options_.ConsoleEcho) EchoToConsole(line);
+}
+
+void TMainForm::EchoToConsole(const std::string& line) {
+  const bool echoed = std::fwrite(line.data(), 1, line.size(), stdout) == line.size() &&
+                      std::fputc('\n', stdout) != EOF;
+  if (!echoed) {
+    StopConsoleEcho();
+    return;
   }
+  // Flushed once a pass of the message loop rather than once a line: a
+  // busy client service writes a line or two for every request.
+  if (consoleFlushPosted_) return;
+  consoleFlushPosted_ = true;
+  Application->Backend().Post([this, alive = alive_] {
+    if (!*alive) return;
+    consoleFlushPosted_ = false;
+    FlushConsole();
+  });
+}
+
+void TMainForm::FlushConsole() {
+  if (options_.ConsoleEcho && std::fflush(stdout) != 0) StopConsoleEcho();
+}
+
+void TMainForm::StopConsoleEcho() {
+  // Nobody takes standard output any more (a closed pipe, a full disk):
+  // the list keeps the log.
+  options_.ConsoleEcho = false;
 }
 
 bool TMainForm::WriteIniString(const std::string& section, const std::string& key,

@@ -258,7 +258,14 @@ class TMainForm : public TForm {
   int ShowDialog(TForm& dialog);
   void WriteLogSwitches();
 
+  void EchoToConsole(const std::string& line);
+  void FlushConsole();
+  void StopConsoleEcho();
+
   TMainFormOptions options_;
+  bool consoleFlushPosted_ = false;
+  // Cleared when the form goes, for messages posted before.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   TReopenBackoff FReopenBackoff;
   std::string FIniFileName;
   std::unique_ptr<TRequestQueue> FRequestQueue;

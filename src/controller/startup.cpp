@@ -41,6 +41,7 @@ TMainForm::TMainForm(TMainFormOptions options) : TForm("MainForm"), options_(opt
 }
 
 TMainForm::~TMainForm() {
+  *alive_ = false;
   FormDestroy();
   if (Application) Application->OnUnshownMessage = nullptr;
   if (MainForm == this) MainForm = nullptr;
@@ -218,6 +219,7 @@ void TMainForm::FormDestroy() {
   if (ServerSocket1.Active()) ServerSocket1.Close();
   FData.reset();
   FCache.reset();
+  FlushConsole();
 }
 
 TModalResult TMainForm::MessageDlg(const std::string& text, const std::string& caption,

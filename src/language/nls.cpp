@@ -14,9 +14,19 @@ void TNLS::CloseFile() { FIniFile.reset(); }
 void TNLS::LoadTexts() {
   if (!FIniFile) return;
   FIniFile->ReadSectionValues("Texty", FTexts);
+  textLines_.clear();
+  for (size_t i = 0; i < FTexts.Lines.size(); ++i) {
+    const std::string& line = FTexts.Lines[i];
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    textLines_.emplace(line.substr(0, eq), i);
+  }
 }
 
-std::string TNLS::GetText(int number) const { return FTexts.Value(std::to_string(number)); }
+std::string TNLS::GetText(int number) const {
+  auto it = textLines_.find(std::to_string(number));
+  return it == textLines_.end() ? std::string() : TStringList::ValueOf(FTexts.Lines[it->second]);
+}
 
 std::string TNLS::ReadText(int number) {
   if (number % 100 == 0) OpenFile();

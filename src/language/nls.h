@@ -5,6 +5,7 @@
 // lookup then falls back to its default.
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "platform/ini_file.h"
 #include "platform/string_list.h"
@@ -24,15 +25,16 @@ class TNLS {
   void SetLanguage(const std::string& name);
   void CloseFile();
   bool IsOpen() const { return FIniFile != nullptr; }
+  // Replaces the texts with section [Texty] of the open file.
   void LoadTexts();
   std::string GetText(int number) const;
+  const TStringList& Texts() const { return FTexts; }
   std::string ReadText(int number);
 
   void TranslateForm(TForm& form, bool openAndClose);
   void TranslateControl(TComponent& control);
   void TranslateMenu(TComponent& item);
 
-  TStringList FTexts;
   std::string FLanguage = "Cz";
 
  private:
@@ -41,4 +43,8 @@ class TNLS {
 
   std::string directory_;
   std::unique_ptr<TIniFile> FIniFile;
+  TStringList FTexts;
+  // Every log line asks for texts: the line of each number (the first
+  // line of a number counts), built by LoadTexts.
+  std::unordered_map<std::string, size_t> textLines_;
 };

@@ -1,8 +1,8 @@
 #pragma once
 // The list box and status bar of the event log.
+#include <deque>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "platform/component.h"
 
@@ -16,7 +16,7 @@ class TListBox : public TControl {
 
   int Count() const { return static_cast<int>(items_.size()); }
   const std::string& Item(int i) const { return items_[static_cast<size_t>(i)]; }
-  const std::vector<std::string>& Items() const { return items_; }
+  const std::deque<std::string>& Items() const { return items_; }
   void AddItem(const std::string& line);
   void DeleteItem(int index);
   void Clear();
@@ -29,7 +29,9 @@ class TListBox : public TControl {
   }
 
  private:
-  std::vector<std::string> items_;
+  // The event log adds a line at the end and drops the first for each
+  // line past its limit: both ends must be cheap.
+  std::deque<std::string> items_;
   int itemIndex_ = -1;
 };
 

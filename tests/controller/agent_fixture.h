@@ -95,7 +95,10 @@ class AgentFixture : public ::testing::Test {
     backend_.RunPending();
   }
 
-  std::vector<std::string> LogLines() const { return form_->ListBox1->Items(); }
+  std::vector<std::string> LogLines() const {
+    const auto& items = form_->ListBox1->Items();
+    return {items.begin(), items.end()};
+  }
   int CountLines(const std::string& needle) const {
     int n = 0;
     for (const auto& l : LogLines()) n += l.find(needle) != std::string::npos;

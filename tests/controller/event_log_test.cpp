@@ -27,6 +27,22 @@ TEST_F(EventLog, LineIsTimeTenthsTwoBlanksTagBlankText) {
   EXPECT_EQ(form_->StatusBar1->SimpleText(), "<COM     Configuration record");
 }
 
+TEST_F(EventLog, TimeHasTwoDigitsForEachPartAndTheTenthsCutShort) {
+  struct Case {
+    int hour, minute, second, ms;
+    const char* line;
+  } cases[] = {{0, 0, 0, 0, "00:00:00.0  <COM x"},
+               {9, 59, 59, 999, "09:59:59.9  <COM x"},
+               {23, 10, 30, 99, "23:10:30.0  <COM x"},
+               {12, 1, 2, 100, "12:01:02.1  <COM x"}};
+  for (const auto& c : cases) {
+    List().Clear();
+    backend_.StartTime = EncodeDate(2026, 12, 11) + EncodeTime(c.hour, c.minute, c.second, c.ms);
+    form_->LogEvent("<COM", "x");
+    EXPECT_EQ(List().Item(0), c.line);
+  }
+}
+
 TEST_F(EventLog, FirstLineIsSelectedAndTheListFollowsItsEnd) {
   Log(3);
   EXPECT_EQ(List().ItemIndex(), 2);
@@ -90,6 +106,7 @@ TEST_F(EventLog, ConsoleEchoStopsWhenStandardOutputFails) {
   dup2(closedPipe[1], 1);
   close(closedPipe[1]);
   form_->LogEvent("<COM", "nobody reads this");
+  backend_.RunPending();  // the echo is flushed once a pass of the loop
   dup2(openPipe[1], 1);
   close(openPipe[1]);
   form_->LogEvent("<COM", "nor this");

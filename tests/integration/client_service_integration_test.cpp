@@ -86,6 +86,32 @@ TEST_F(ClientServiceIntegration, ARequestOver500BytesIsRefusedAndNeverReachesThe
   EXPECT_EQ(AskOnce({0, 32, 1}, 1), Bytes{2}) << "structure 32 was never written";
 }
 
+TEST_F(ClientServiceIntegration, AClientThatStopsReadingIsDisconnectedAndOthersAreServed) {
+  StartBoth();
+  const Bytes data(497, 0x55);
+  ASSERT_EQ(AskOnce(Concat({1, 33, 1}, data), 1), Bytes{0});
+  const Bytes answer = Concat({0, 33, 1}, data);
+  ASSERT_EQ(AskOnce({0, 33, 1}, answer.size()), answer);
+
+  // A small receive window, so that the answers back up in the agent soon.
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  int small = 1024;
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in a = LoopbackAddress(tcpPort_);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  const uint8_t request[] = {0, 33, 1};
+  bool dropped = false;
+  for (int i = 0; i < 2000 && !dropped; ++i) {
+    dropped = send(fd, request, sizeof request, MSG_NOSIGNAL) < 0;
+    std::this_thread::sleep_for(2ms);  // one read of the agent's, one request
+  }
+  close(fd);
+  EXPECT_TRUE(dropped) << "the agent never let the connection go";
+  EXPECT_TRUE(AgentLogs("not taking its answers: disconnected")) << AgentOutput();
+  EXPECT_EQ(AskOnce({0, 33, 1}, answer.size()), answer) << "the others are served";
+  EXPECT_TRUE(agent_->Running());
+}
+
 TEST_F(ClientServiceIntegration, TwoHundredClientsAtOnceAreEachAnsweredCorrectly) {
   StartBoth();
   const Bytes data = Range(10, 60);

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QDateTime>
 #include <QFileDialog>
 #include <QIcon>
 #include <QMessageBox>
@@ -22,6 +21,7 @@
 #include "platform/qt/qt_serial.h"
 #include "platform/qt/qt_socket.h"
 #include "platform/qt/qt_tray.h"
+#include "platform/wall_clock.h"
 
 namespace {
 int signalPipe[2] = {-1, -1};
@@ -77,7 +77,15 @@ QtBackend::QtBackend(int& argc, char** argv, bool widgets) : widgets_(widgets) {
     app_.reset(app);
     renderer_ = std::make_unique<QtRenderer>();
   } else {
+    // Headless, nothing needs GLib's main loop, and Qt's own one runs a due
+    // timer on every pass. Under GLib a timer that has fired drops to idle
+    // priority until a posted event comes, so with many busy clients always
+    // readable the polling tick fell tens of milliseconds behind. Only the
+    // choice at start-up: programs started later choose for themselves.
+    const bool chosen = qEnvironmentVariableIsSet("QT_NO_GLIB");
+    if (!chosen) qputenv("QT_NO_GLIB", "1");
     app_ = std::make_unique<QCoreApplication>(argc, argv);
+    if (!chosen) qunsetenv("QT_NO_GLIB");
   }
 }
 
@@ -91,13 +99,7 @@ QtBackend::~QtBackend() {
   renderer_.reset();
 }
 
-TDateTime QtBackend::Now() {
-  QDateTime now = QDateTime::currentDateTime();
-  QDate d = now.date();
-  QTime t = now.time();
-  return EncodeDate(d.year(), d.month(), d.day()) +
-         EncodeTime(t.hour(), t.minute(), t.second(), t.msec());
-}
+TDateTime QtBackend::Now() { return LocalNow(); }
 
 int QtBackend::StartTimer(int intervalMs, std::function<void()> onTimer) {
   int id = nextTimerId_++;

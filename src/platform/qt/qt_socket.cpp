@@ -13,6 +13,10 @@ namespace {
 // How soon a listener that ran out of descriptors tries again.
 constexpr int kAcceptRetryMs = 500;
 constexpr int kBacklog = 128;
+// What the system may hold for one client: without a bound, loopback
+// buffers grow to megabytes and a client that stops reading would be
+// noticed only after that much.
+constexpr int kClientSendBuffer = 64 * 1024;
 
 // A bound socket address for bindAddress (empty: every interface, IPv6 and
 // IPv4 both where the system has IPv6); false when it is no address.
@@ -59,73 +63,8 @@ int ListeningSocket(const sockaddr_storage& address, socklen_t length, bool dual
 bool OutOfResources(int error) {
   return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
 }
+
 }  // namespace
-
-QtConnection::QtConnection(QTcpSocket* socket) : socket_(socket) {
-  socket_->setParent(nullptr);
-  QObject::connect(socket_, &QTcpSocket::readyRead, [this] {
-    if (OnReadable) OnReadable();
-  });
-  QObject::connect(socket_, &QTcpSocket::bytesWritten, [this] {
-    if (!backedUp_ || socket_->bytesToWrite() > 0) return;
-    backedUp_ = false;
-    if (OnWritable) OnWritable();
-  });
-  QObject::connect(socket_, &QTcpSocket::errorOccurred, [this](QAbstractSocket::SocketError e) {
-    // The peer closing is an ordinary disconnect, not an error.
-    if (e == QAbstractSocket::RemoteHostClosedError) return;
-    if (OnError) OnError(socket_->errorString().toStdString());
-  });
-  QObject::connect(socket_, &QTcpSocket::disconnected, [this] {
-    if (OnDisconnected) OnDisconnected();
-  });
-}
-
-QtConnection::~QtConnection() {
-  if (!socket_) return;
-  socket_->disconnect();
-  socket_->abort();
-  socket_->deleteLater();
-}
-
-int QtConnection::Send(const uint8_t* data, int count) {
-  if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState) return -1;
-  if (socket_->write(reinterpret_cast<const char*>(data), count) != count) return -1;
-  // Hand it to the system now rather than at the next loop pass.
-  socket_->flush();
-  if (socket_->bytesToWrite() > 0) backedUp_ = true;
-  return count;
-}
-
-int64_t QtConnection::UnsentBytes() const { return socket_ ? socket_->bytesToWrite() : 0; }
-
-int QtConnection::Receive(uint8_t* data, int count) {
-  if (!socket_) return 0;
-  auto n = socket_->read(reinterpret_cast<char*>(data), count);
-  return n < 0 ? 0 : static_cast<int>(n);
-}
-
-int QtConnection::BytesWaiting() { return socket_ ? static_cast<int>(socket_->bytesAvailable()) : 0; }
-
-void QtConnection::LimitReceiveBuffer(int bytes) {
-  if (socket_) socket_->setReadBufferSize(bytes);
-}
-
-void QtConnection::Close() {
-  if (socket_) socket_->disconnectFromHost();
-}
-
-void QtConnection::Abort() {
-  if (socket_) socket_->abort();
-}
-
-std::string QtConnection::RemoteAddress() const {
-  if (!socket_) return "";
-  QHostAddress a = socket_->peerAddress();
-  bool isV4 = false;
-  quint32 v4 = a.toIPv4Address(&isV4);
-  return isV4 ? QHostAddress(v4).toString().toStdString() : a.toString().toStdString();
-}
 
 std::unique_ptr<QtListener> QtListener::Listen(const std::string& bindAddress, int port,
                                                std::string& error) {
@@ -175,14 +114,8 @@ void QtListener::AcceptPending() {
       paused_ = false;
       if (OnAcceptResumed) OnAcceptResumed();
     }
-    auto* socket = new QTcpSocket();
-    if (!socket->setSocketDescriptor(fd)) {
-      delete socket;
-      close(fd);
-      continue;
-    }
-    auto connection = std::make_unique<QtConnection>(socket);
-    if (OnAccept) OnAccept(std::move(connection));
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kClientSendBuffer, sizeof kClientSendBuffer);
+    if (OnAccept) OnAccept(hub_->Adopt(fd));
   }
 }
 

@@ -1,33 +1,12 @@
 #pragma once
-// TCP listening and client connections over QTcpServer / QTcpSocket.
-#include <QPointer>
+// The TCP server socket: listening, and accepting into the epoll set that
+// watches the clients.
 #include <QSocketNotifier>
-#include <QTcpSocket>
 #include <QTimer>
 #include <memory>
 
+#include "platform/qt/epoll_connections.h"
 #include "platform/socket.h"
-
-class QtConnection final : public IClientConnection {
- public:
-  explicit QtConnection(QTcpSocket* socket);
-  ~QtConnection() override;
-  int Send(const uint8_t* data, int count) override;
-  int64_t UnsentBytes() const override;
-  int Receive(uint8_t* data, int count) override;
-  int BytesWaiting() override;
-  void LimitReceiveBuffer(int bytes) override;
-  void Close() override;
-  void Abort() override;
-  std::string RemoteAddress() const override;
-
- private:
-  // The server would delete its sockets with itself; each connection owns
-  // its own instead, watched in case Qt deletes it first.
-  QPointer<QTcpSocket> socket_;
-  // Output is waiting for the system to take it.
-  bool backedUp_ = false;
-};
 
 // A listening socket of our own: QTcpServer takes running out of file
 // descriptors for a passing condition and retries accept() without pause.
@@ -45,6 +24,7 @@ class QtListener final : public IServerListener {
 
   int fd_;
   int port_;
+  std::shared_ptr<EpollHub> hub_ = std::make_shared<EpollHub>();
   std::unique_ptr<QSocketNotifier> notifier_;
   // Accepting is paused after a failure and tried again on this timer.
   QTimer retry_;

@@ -1,0 +1,22 @@
+#include "platform/wall_clock.h"
+
+#include <ctime>
+
+namespace {
+// The second of the wall clock at which the zone was last read.
+time_t zoneReadAt = -1;
+}  // namespace
+
+TDateTime LocalNow() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  if (now.tv_sec != zoneReadAt) {
+    tzset();
+    zoneReadAt = now.tv_sec;
+  }
+  std::tm local{};
+  localtime_r(&now.tv_sec, &local);
+  return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
+         EncodeTime(local.tm_hour, local.tm_min, local.tm_sec,
+                    static_cast<int>(now.tv_nsec / 1000000));
+}
