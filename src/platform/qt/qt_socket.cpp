@@ -86,7 +86,12 @@ std::unique_ptr<QtListener> QtListener::Listen(const std::string& bindAddress, i
     fd = ListeningSocket(address, length, false, error);
   }
   if (fd < 0) return nullptr;
-  return std::unique_ptr<QtListener>(new QtListener(fd, port));
+  std::unique_ptr<QtListener> listener(new QtListener(fd, port));
+  if (!listener->hub_->Valid()) {
+    error = std::string("cannot watch connections: ") + std::strerror(errno);
+    return nullptr;
+  }
+  return listener;
 }
 
 QtListener::QtListener(int fd, int port)
