@@ -10,7 +10,8 @@
 class TComponent;
 
 enum class TChange { Caption, Visible, Checked, Enabled, Items, ItemAdded, ItemDeleted,
-                     ItemsCleared, ItemIndex, Text, Bounds, ModalResult, Lines };
+                     ItemsCleared, ItemIndex, Text, Bounds, ModalResult, Lines, TabVisible,
+                     ActivePage };
 
 class IComponentObserver {
  public:

@@ -43,3 +43,17 @@ void TMemo::SetText(const std::string& text) {
   if (!line.empty()) lines_.push_back(line);
   Changed(TChange::Lines);
 }
+
+void TRadioGroup::SetItems(std::vector<std::string> items) {
+  items_ = std::move(items);
+  itemIndex_ = -1;
+  Changed(TChange::Items);
+}
+
+void TRadioGroup::SetItemIndex(int index) {
+  if (index < -1 || index >= static_cast<int>(items_.size())) index = -1;
+  if (index == itemIndex_) return;
+  itemIndex_ = index;
+  Changed(TChange::ItemIndex, index);
+  if (OnClick) OnClick();
+}

@@ -88,3 +88,21 @@ class TImage : public TControl {
   std::string Picture;
   bool Stretch = false;
 };
+
+// A captioned frame of radio buttons, one per item; at most one is chosen.
+class TRadioGroup : public TControl {
+ public:
+  TRadioGroup(TComponent* parent, std::string name)
+      : TControl(parent, "TRadioGroup", std::move(name)) {}
+  const std::vector<std::string>& Items() const { return items_; }
+  void SetItems(std::vector<std::string> items);
+  // -1 when no button is chosen.
+  int ItemIndex() const { return itemIndex_; }
+  // A change of choice raises OnClick, also when made by the program.
+  void SetItemIndex(int index);
+  std::function<void()> OnClick;
+
+ private:
+  std::vector<std::string> items_;
+  int itemIndex_ = -1;
+};

@@ -1,6 +1,10 @@
 #include "platform/qt/qt_renderer.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -30,6 +34,7 @@
 #include "platform/file_controls.h"
 #include "platform/form.h"
 #include "platform/menus.h"
+#include "platform/page_control.h"
 
 namespace {
 
@@ -171,6 +176,8 @@ class WidgetTree {
     else if (cls == "TMemo") BuildMemo(static_cast<TMemo&>(c), client);
     else if (cls == "TGroupBox") BuildGroupBox(static_cast<TGroupBox&>(c), client);
     else if (cls == "TPanel") BuildPanel(static_cast<TPanel&>(c), client);
+    else if (cls == "TPageControl") BuildPageControl(static_cast<TPageControl&>(c), client);
+    else if (cls == "TRadioGroup") BuildRadioGroup(static_cast<TRadioGroup&>(c), client);
     else if (cls == "TImage") BuildImage(static_cast<TImage&>(c), client);
     else if (cls == "TDirectoryListBox") BuildDirectoryList(static_cast<TDirectoryListBox&>(c), client);
     else if (cls == "TDriveComboBox") BuildDriveList(static_cast<TDriveComboBox&>(c), client);
@@ -306,6 +313,65 @@ class WidgetTree {
     Place(f, panel);
     BuildChildren(panel, f);
     Watch(panel, f, nullptr);
+  }
+
+  void BuildPageControl(TPageControl& pages, QWidget* client) {
+    auto* tabs = new QTabWidget(client);
+    for (int i = 0; i < pages.PageCount(); ++i) {
+      TTabSheet& sheet = *pages.Page(i);
+      auto* page = new QWidget();
+      tabs->addTab(page, Caption(sheet));
+      tabs->setTabVisible(i, sheet.TabVisible());
+      BuildChildren(sheet, page);
+      Watch(sheet, nullptr, [&sheet, tabs, i](TChange change, int) {
+        if (change == TChange::Caption) tabs->setTabText(i, Caption(sheet));
+        if (change == TChange::TabVisible) tabs->setTabVisible(i, sheet.TabVisible());
+      });
+    }
+    auto showActive = [&pages, tabs] {
+      if (pages.ActivePage()) tabs->setCurrentIndex(pages.ActivePage()->PageIndex());
+    };
+    showActive();
+    // The user's choice of tab goes back to the model.
+    QObject::connect(tabs, &QTabWidget::currentChanged, [&pages](int index) {
+      if (TTabSheet* page = pages.Page(index); page && page != pages.ActivePage()) pages.SetActivePage(page);
+    });
+    Place(tabs, pages);
+    Watch(pages, tabs, [showActive](TChange change, int) {
+      if (change == TChange::ActivePage) showActive();
+    });
+  }
+
+  void BuildRadioGroup(TRadioGroup& group, QWidget* client) {
+    auto* frame = new QGroupBox(Caption(group), client);
+    auto* layout = new QVBoxLayout(frame);
+    auto* buttons = new QButtonGroup(frame);
+    auto check = [&group, buttons] {
+      // Exclusive buttons cannot all be cleared: no choice is shown as none.
+      buttons->setExclusive(false);
+      for (QAbstractButton* b : buttons->buttons()) b->setChecked(buttons->id(b) == group.ItemIndex());
+      buttons->setExclusive(true);
+    };
+    auto fill = [&group, layout, buttons, frame, check] {
+      for (QAbstractButton* b : buttons->buttons()) {
+        buttons->removeButton(b);
+        delete b;
+      }
+      for (size_t i = 0; i < group.Items().size(); ++i) {
+        auto* b = new QRadioButton(Q(group.Items()[i]), frame);
+        buttons->addButton(b, static_cast<int>(i));
+        layout->addWidget(b);
+      }
+      check();
+    };
+    fill();
+    QObject::connect(buttons, &QButtonGroup::idClicked, [&group](int id) { group.SetItemIndex(id); });
+    Place(frame, group);
+    Watch(group, frame, [&group, frame, fill, check](TChange change, int) {
+      if (change == TChange::Caption) frame->setTitle(Caption(group));
+      if (change == TChange::Items) fill();
+      if (change == TChange::ItemIndex) check();
+    });
   }
 
   void BuildImage(TImage& image, QWidget* client) {
