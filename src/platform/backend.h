@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/datetime.h"
+#include "platform/service_manager.h"
 #include "platform/serial_device.h"
 #include "platform/socket.h"
 
@@ -80,6 +81,8 @@ class IBackend {
   virtual void ShowHelp(const THelpRequest& request) = 0;
   // Asks where the mouse cursor is; false when it cannot be read.
   virtual bool CursorPos(int& x, int& y) = 0;
+  // The system's service manager (systemd), for the agent's own service.
+  virtual IServiceManager& ServiceManager() = 0;
 
   // Runs the message loop until Quit.
   virtual int Run() = 0;

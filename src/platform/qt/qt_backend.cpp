@@ -16,6 +16,7 @@
 #include "platform/form.h"
 #include "platform/posix_serial.h"
 #include "platform/serial_devices.h"
+#include "platform/systemctl_service_manager.h"
 #include "platform/qt/qt_help.h"
 #include "platform/qt/qt_renderer.h"
 #include "platform/qt/qt_serial.h"
@@ -58,11 +59,16 @@ bool DisplayAvailable() {
   return (x && *x) || (wayland && *wayland);
 }
 
+void QtBackend::SetServiceManager(std::unique_ptr<IServiceManager> manager) {
+  services_ = std::move(manager);
+}
+
 // The icons and pictures compiled into the static library; without this
 // call the linker leaves them out and every icon is blank.
 static void InitResources() { Q_INIT_RESOURCE(resources); }
 
-QtBackend::QtBackend(int& argc, char** argv, bool widgets) : widgets_(widgets) {
+QtBackend::QtBackend(int& argc, char** argv, bool widgets)
+    : widgets_(widgets), services_(std::make_unique<TSystemctlServiceManager>()) {
   InitResources();
   // A write to a pipe nobody reads (standard output piped into a program
   // that has ended) fails with EPIPE instead of ending the agent.

@@ -20,6 +20,8 @@ class QtBackend final : public IBackend {
   bool Widgets() const { return widgets_; }
   // SIGTERM, SIGINT and SIGHUP call handler on the main thread.
   void OnTerminateSignal(std::function<void()> handler);
+  // Replaces the systemd service manager (tests).
+  void SetServiceManager(std::unique_ptr<IServiceManager> manager);
 
   TDateTime Now() override;
   int StartTimer(int intervalMs, std::function<void()> onTimer) override;
@@ -37,6 +39,7 @@ class QtBackend final : public IBackend {
   bool ExecuteSaveDialog(TSaveDialog& dialog) override;
   void ShowHelp(const THelpRequest& request) override;
   bool CursorPos(int& x, int& y) override;
+  IServiceManager& ServiceManager() override { return *services_; }
   int Run() override;
   void Quit(int exitCode) override;
 
@@ -49,6 +52,7 @@ class QtBackend final : public IBackend {
   int nextTimerId_ = 1;
   std::function<void()> terminateHandler_;
   std::unique_ptr<class QSocketNotifier> signalNotifier_;
+  std::unique_ptr<IServiceManager> services_;
 };
 
 // True when a display is there to show windows on.

@@ -13,6 +13,7 @@
 
 #include "platform/backend.h"
 #include "platform/virtual/virtual_serial.h"
+#include "platform/virtual/virtual_service_manager.h"
 #include "platform/virtual/virtual_socket.h"
 
 class VirtualTrayIcon;
@@ -73,6 +74,7 @@ class VirtualBackend final : public IBackend {
   std::vector<int64_t> SerialOpenTimes;
   bool Quitting = false;
   int ExitCode = 0;
+  VirtualServiceManager Services;
 
   // --- IBackend ---
   TDateTime Now() override;
@@ -91,6 +93,7 @@ class VirtualBackend final : public IBackend {
   bool ExecuteSaveDialog(TSaveDialog& dialog) override;
   void ShowHelp(const THelpRequest& request) override { HelpRequests.push_back(request); }
   bool CursorPos(int& x, int& y) override;
+  IServiceManager& ServiceManager() override { return Services; }
   int Run() override;
   void Quit(int exitCode) override;
 
