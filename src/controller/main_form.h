@@ -46,8 +46,12 @@ enum TTrapKind { trapFailure = 1, trapRecovery = 2 };
 struct TMainFormOptions {
   // Every event-log line is also printed to standard output.
   bool ConsoleEcho = false;
-  // Started with "/service": the form stays hidden.
+  // Started with "/service": the form stays hidden, and start-up failures
+  // go to the system event log too.
   bool RunAsService = false;
+  // The installed service runs: this window instance opens neither the
+  // serial line nor the TCP/IP server nor the mail gateway.
+  bool ServiceInstanceActive = false;
 };
 
 class TMainForm : public TForm {
@@ -90,6 +94,7 @@ class TMainForm : public TForm {
   void ListBox1DblClick();
   void Oaplikaci1Click();
   void tovn1Click();
+  void StartItemClick();
 
   // Port selection and speed.
   void Volbasriovhoportu1Click();
@@ -163,6 +168,7 @@ class TMainForm : public TForm {
   const std::string& SettingsFileName() const { return FIniFileName; }
   const TRequestQueue* RequestQueue() const { return FRequestQueue.get(); }
   const TPendingRequests* PendingRequests() const { return FPendingRequests.get(); }
+  const TMainFormOptions& Options() const { return options_; }
 
   // --- components ---
   std::unique_ptr<TCommPax> CommPax1;
@@ -180,7 +186,8 @@ class TMainForm : public TForm {
             *Ukonit2 = nullptr, *Zobrazit1 = nullptr, *Volbajazyka1 = nullptr,
             *N57600 = nullptr, *N38400 = nullptr, *N19200 = nullptr, *N9600 = nullptr,
             *DESK1 = nullptr, *Callcentrum1 = nullptr, *VpisuLogu1 = nullptr,
-            *tovn1 = nullptr, *Volbasriovhoportu1 = nullptr, *Ulo6itdosouboru1 = nullptr;
+            *tovn1 = nullptr, *Volbasriovhoportu1 = nullptr, *Ulo6itdosouboru1 = nullptr,
+            *StartItem = nullptr;
 
   // --- settings ---
   std::string FPortSettings = "COM2:19200,N,8,1";

@@ -62,7 +62,8 @@ void TMainForm::BuildMainMenu() {
     TMenuItem* item = Volbajazyka1->AddItem(std::string(language) + "1", language);
     item->OnClick = [this](TMenuItem& sender) { LanguageClick(sender); };
   }
-  settings->AddItem("Sluzby1", "Služby", 212)->SetEnabled(false);
+  StartItem = settings->AddItem("StartItem", "Služby", 212);
+  StartItem->OnClick = [this](TMenuItem&) { StartItemClick(); };
   DESK1 = settings->AddItem("DESK1", "DESK", 231);
   DESK1->SetEnabled(false);
   Callcentrum1 = settings->AddItem("Callcentrum1", "Callcentrum", 230);

@@ -7,6 +7,7 @@
 #include "log/log_settings_dialog.h"
 #include "platform/application.h"
 #include "platform/ini_file.h"
+#include "service/service_dialog.h"
 
 void TMainForm::SuspendPolling() {
   // One saved state: the pair does not nest.
@@ -73,4 +74,14 @@ void TMainForm::Oaplikaci1Click() {
   // The box translates itself when activated and is kept for the next time.
   CenterOverMainForm(*AboutBox);
   AboutBox->ShowModal();
+}
+
+void TMainForm::StartItemClick() {
+  TServices services(Application->Backend().ServiceManager(),
+                     TAutostartEntry(TAutostartEntry::UserFolder()), Application->ExeName,
+                     [this](TextNumber n) { return Text(n); });
+  // The dialog translates itself each time it is activated.
+  TFSetServ dialog(services, FNls.get());
+  CenterOverMainForm(dialog);
+  dialog.ShowModal();
 }

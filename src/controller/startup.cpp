@@ -3,7 +3,7 @@
 #include "controller/main_form.h"
 #include "platform/application.h"
 #include "platform/ini_file.h"
-#include "platform/system_log.h"
+#include "service/event_log.h"
 
 TMainForm* MainForm = nullptr;
 
@@ -94,7 +94,7 @@ void TMainForm::ReadClientSettings(const TIniFile& ini) {
 void TMainForm::FormCreate() {
   created_ = true;
   LogEvent("----", "Start Vesta Agent ----");
-  if (options_.RunAsService) ReportSystemEvent("Start", TEventType::Information);
+  if (options_.RunAsService) ReportToEventLog("Start", TEventType::Information);
   for (const auto& param : Application->Params())
     if (param == "/hide") FHideAtStart = true;
   if (!FHideAtStart && !options_.RunAsService) Show();
@@ -111,12 +111,18 @@ void TMainForm::FormCreate() {
   };
   ReadSettings(ini);
 
-  OpenServerSocket();
-  OpenSerialPort();
-  FPendingRequests = std::make_unique<TPendingRequests>();
-  FRequestQueue = std::make_unique<TRequestQueue>();
-  QueueInitialRequests();
-  AllocateCache();
+  if (options_.ServiceInstanceActive) {
+    // The running service holds the line and the TCP port: this instance
+    // only watches.
+    LogEvent("----", "NT Service -----------");
+  } else {
+    OpenServerSocket();
+    OpenSerialPort();
+    FPendingRequests = std::make_unique<TPendingRequests>();
+    FRequestQueue = std::make_unique<TRequestQueue>();
+    QueueInitialRequests();
+    AllocateCache();
+  }
 
   FData = std::make_unique<TData>(TDataHooks{
       [] { return Application->Now(); }, [this] { ClearCache(); },
@@ -127,8 +133,10 @@ void TMainForm::FormCreate() {
       [this](int n) { return FNls->GetText(n); }});
 
   // The mail gateway is not part of this build: it is reported as not ready.
-  LogEvent("!Err", Text(txMailFailed));
-  if (options_.RunAsService) ReportSystemEvent(Text(txMailFailed), TEventType::Error);
+  if (!options_.ServiceInstanceActive) {
+    LogEvent("!Err", Text(txMailFailed));
+    if (options_.RunAsService) ReportToEventLog(Text(txMailFailed), TEventType::Error);
+  }
 
   TimerTick.SetEnabled(true);
   Application->OnActiveFormChange = [this] { UpdateMenuChecks(); };
@@ -143,7 +151,7 @@ void TMainForm::OpenServerSocket() {
     std::string status = Text(txServerErrorStatus) + e.what();
     StatusBar1->SetSimpleText(status);
     LogEvent("!Err", Text(txServerFailed) + " (port " + std::to_string(ServerSocket1.Port) + ": " + e.what() + ")");
-    if (options_.RunAsService) ReportSystemEvent(status, TEventType::Error);
+    if (options_.RunAsService) ReportToEventLog(status, TEventType::Error);
   }
 }
 
@@ -168,7 +176,7 @@ void TMainForm::ReportSerialOpenFailure(const std::string& reason) {
   std::string status = Text(txSerialFailed) + FPortSettings + " (" + reason + ")";
   StatusBar1->SetSimpleText(status);
   LogEvent("!Err", status);
-  if (options_.RunAsService) ReportSystemEvent(status, TEventType::Error);
+  if (options_.RunAsService) ReportToEventLog(status, TEventType::Error);
 }
 
 void TMainForm::FormClose(TCloseAction& action) {

@@ -2,7 +2,22 @@
 
 #include <syslog.h>
 
-void ReportSystemEvent(const std::string& text, TEventType type) {
+namespace {
+std::function<void(TEventType, const std::string&)>& Catcher() {
+  static std::function<void(TEventType, const std::string&)> catcher;
+  return catcher;
+}
+}  // namespace
+
+void CatchSystemLog(std::function<void(TEventType type, const std::string& text)> catcher) {
+  Catcher() = std::move(catcher);
+}
+
+void WriteSystemLog(TEventType type, const std::string& text) {
+  if (Catcher()) {
+    Catcher()(type, text);
+    return;
+  }
   static bool opened = false;
   if (!opened) {
     openlog("VestaAgent", LOG_PID, LOG_DAEMON);

@@ -1,6 +1,12 @@
 #pragma once
 // The system event log: syslog under the ident "VestaAgent".
+#include <functional>
 #include <string>
 
 enum class TEventType { Information, Warning, Error };
-void ReportSystemEvent(const std::string& text, TEventType type);
+
+// One entry: LOG_ERR for an error, LOG_WARNING, LOG_INFO otherwise.
+void WriteSystemLog(TEventType type, const std::string& text);
+// Tests take the entries instead of syslog; an empty catcher gives them
+// back to syslog.
+void CatchSystemLog(std::function<void(TEventType type, const std::string& text)> catcher);

@@ -56,7 +56,7 @@ class AgentFixture : public ::testing::Test {
     app_ = std::make_unique<TApplication>(backend_, params);
     app_->ExeName = ExePath();
     app_->Headless = headless_;
-    form_ = std::make_unique<TMainForm>();
+    form_ = std::make_unique<TMainForm>(formOptions_);
     form_->FormCreate();
     aboutBox_ = std::make_unique<TAboutBox>(form_->FNls.get());
     startMs_ = backend_.ElapsedMs();
@@ -113,6 +113,7 @@ class AgentFixture : public ::testing::Test {
   std::vector<SentFrame> frames_;
   int64_t startMs_ = 0;
   bool headless_ = false;
+  TMainFormOptions formOptions_;
 
  private:
   static inline int counter_ = 0;

@@ -1,9 +1,11 @@
 #include <sys/stat.h>
 
+#include <regex>
 #include <thread>
 
 #include "agent_fixture.h"
 #include "platform/ini_file.h"
+#include "platform/system_log.h"
 
 class Startup : public AgentFixture {};
 
@@ -267,4 +269,35 @@ TEST_F(Startup, TranslatesMenusAndTicksTheLanguage) {
   EXPECT_TRUE(form_->Volbajazyka1->Item(2)->Checked());
   EXPECT_FALSE(form_->Volbajazyka1->Item(0)->Checked());
   EXPECT_TRUE(form_->N19200->Checked());
+}
+
+TEST_F(Startup, AsTheServiceStartAndEachFailureAlsoGoToTheSystemEventLog) {
+  std::vector<std::string> entries;
+  // The error entries carry errno as it was: only their words are compared.
+  CatchSystemLog([&entries](TEventType type, const std::string& text) {
+    entries.push_back((type == TEventType::Error ? "error " : "info ") +
+                      std::regex_replace(text, std::regex("error: \\d+:"), "error: N:"));
+  });
+  struct Case {
+    bool Service;
+    std::vector<std::string> Entries;
+  } cases[] = {
+      {false, {}},
+      {true,
+       {"info VestaAgent: Start",
+        "error VestaAgent error: N: Serial port could not be opened: COM7:19200,N,8,1 (/dev/ttyS6: No such file or "
+        "directory)",
+        "error VestaAgent error: N: Mail gateway not available"}},
+  };
+  WriteIni("[Set]\r\nPort=COM7:19200,N,8,1\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Service ? "service" : "window");
+    entries.clear();
+    formOptions_.RunAsService = c.Service;
+    Start();
+    EXPECT_EQ(entries, c.Entries);
+    EXPECT_NE(form_->Visible(), c.Service) << "the service never shows its window";
+    StopAndForget();
+  }
+  CatchSystemLog(nullptr);
 }

@@ -8,7 +8,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QRadioButton>
 #include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QWidget>
 #include <filesystem>
@@ -19,6 +22,7 @@
 #include "dialogs/dir_dialog.h"
 #include "platform/application.h"
 #include "platform/qt/qt_backend.h"
+#include "platform/virtual/virtual_service_manager.h"
 
 namespace fs = std::filesystem;
 
@@ -30,15 +34,17 @@ void Shot(const std::string& name) {
   QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
 }
 
-// Opens a dialog through open(); a timer finds the modal window, takes its
-// picture and presses Escape in it. Returns the modal window's title, or ""
-// when none came up.
-std::string OpenAndEscape(const std::string& name, const std::function<void()>& open) {
+// Opens a dialog through open(); a timer finds the modal window, lets
+// inspect look at it, takes its picture and presses Escape in it. Returns
+// the modal window's title, or "" when none came up.
+std::string OpenAndEscape(const std::string& name, const std::function<void()>& open,
+                          const std::function<void(QWidget&)>& inspect = nullptr) {
   std::string title;
   QTimer::singleShot(500, [&] {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal) return;
     title = modal->windowTitle().toStdString();
+    if (inspect) inspect(*modal);
     Shot(name);
     QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
   });
@@ -124,6 +130,32 @@ TEST(QtDialogs, EachDialogOpensFromItsMenuAndClosesWithEscape) {
       EXPECT_FALSE(OpenAndEscape(c.name, c.open).empty()) << "no modal window came up";
       EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the dialog is gone";
     }
+    // The services dialog under systemd (the double of it) and without.
+    auto services = std::make_unique<VirtualServiceManager>();
+    VirtualServiceManager& unit = *services;
+    unit.Unit = {true, stOnDemand, true};
+    backend.SetServiceManager(std::move(services));
+    for (bool systemd : {true, false}) {
+      SCOPED_TRACE(systemd ? "systemd" : "desktop session");
+      unit.SystemdPresent = systemd;
+      EXPECT_FALSE(OpenAndEscape(systemd ? "services" : "services-desktop", [&] { form.StartItem->Click(); },
+                                 [systemd](QWidget& dialog) {
+                                   auto* tabs = dialog.findChild<QTabWidget*>();
+                                   ASSERT_NE(tabs, nullptr);
+                                   EXPECT_EQ(tabs->count(), 2);
+                                   EXPECT_EQ(tabs->isTabVisible(0), !systemd);
+                                   EXPECT_EQ(tabs->isTabVisible(1), systemd);
+                                   EXPECT_EQ(tabs->currentIndex(), systemd ? 1 : 0);
+                                   auto radios = tabs->widget(1)->findChildren<QRadioButton*>();
+                                   ASSERT_EQ(radios.size(), 2);
+                                   // The unit starts on demand; unasked, Automatic stays.
+                                   EXPECT_EQ(radios[0]->isChecked(), !systemd);
+                                   EXPECT_EQ(radios[1]->isChecked(), systemd);
+                                 })
+                       .empty());
+    }
+    EXPECT_EQ(unit.Calls, (std::vector<std::string>{"query"})) << "Escape changes nothing";
+
     std::string path = dir.string();
     TFSetDir dirDialog(path, form.FNls.get());
     form.CenterOverMainForm(dirDialog);

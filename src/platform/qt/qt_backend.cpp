@@ -27,30 +27,33 @@
 namespace {
 int signalPipe[2] = {-1, -1};
 
-void OnSignal(int) {
-  char c = 1;
+void OnSignal(int sig) {
+  char c = static_cast<char>(sig);
   // Nothing else is safe in a signal handler; the loop reads the pipe.
   [[maybe_unused]] auto n = write(signalPipe[1], &c, 1);
 }
 }  // namespace
 
-void QtBackend::OnTerminateSignal(std::function<void()> handler) {
+bool QtBackend::OnTerminateSignal(std::function<void(int signal)> handler) {
   terminateHandler_ = std::move(handler);
-  if (signalNotifier_) return;
-  if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  if (signalNotifier_) return true;
+  if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
   signalNotifier_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
   QObject::connect(signalNotifier_.get(), &QSocketNotifier::activated, [this] {
     char buf[16];
-    while (read(signalPipe[0], buf, sizeof buf) > 0) {
-    }
-    if (terminateHandler_) terminateHandler_();
+    ssize_t n;
+    while ((n = read(signalPipe[0], buf, sizeof buf)) > 0)
+      for (ssize_t i = 0; i < n; ++i)
+        if (terminateHandler_) terminateHandler_(buf[i]);
   });
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   // A hang-up of the terminal or session ends the agent the ordinary way.
-  for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
+  bool routed = true;
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) routed = sigaction(sig, &sa, nullptr) == 0 && routed;
+  return routed;
 }
 
 bool DisplayAvailable() {

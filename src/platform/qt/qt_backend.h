@@ -18,8 +18,9 @@ class QtBackend final : public IBackend {
   ~QtBackend() override;
 
   bool Widgets() const { return widgets_; }
-  // SIGTERM, SIGINT and SIGHUP call handler on the main thread.
-  void OnTerminateSignal(std::function<void()> handler);
+  // SIGTERM, SIGINT and SIGHUP call handler with the signal on the main
+  // thread. False when the signals could not be routed there.
+  bool OnTerminateSignal(std::function<void(int signal)> handler);
   // Replaces the systemd service manager (tests).
   void SetServiceManager(std::unique_ptr<IServiceManager> manager);
 
@@ -50,7 +51,7 @@ class QtBackend final : public IBackend {
   std::unique_ptr<class QtHelp> help_;
   std::map<int, QTimer*> timers_;
   int nextTimerId_ = 1;
-  std::function<void()> terminateHandler_;
+  std::function<void(int signal)> terminateHandler_;
   std::unique_ptr<class QSocketNotifier> signalNotifier_;
   std::unique_ptr<IServiceManager> services_;
 };

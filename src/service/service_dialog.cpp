@@ -1,0 +1,73 @@
+#include "service/service_dialog.h"
+
+#include "language/nls.h"
+
+TFSetServ::TFSetServ(TServices& services, TNLS* nls)
+    : TForm("FSetServ", "TFSetServ"), services_(services), nls_(nls) {
+  SetCaption("Služby");
+  Tag = 6000;
+  BorderIcons = 0;
+  SetClientSize(360, 232);
+  PageControl1 = Add<TPageControl>("PageControl1");
+  PageControl1->SetBounds(8, 8, 344, 172);
+  Win95 = PageControl1->AddPage("Win95", "Windows 95/98");
+  Check95 = AddControl<TCheckBox>(*Win95, "Check95", "Spustit jako službu", 6001, 16, 20, 300, 22);
+  WinNT = PageControl1->AddPage("WinNT", "Windows NT");
+  CheckNT = AddControl<TCheckBox>(*WinNT, "CheckNT", "Spustit jako službu", 6001, 16, 16, 300, 22);
+  RadioStart = AddControl<TRadioGroup>(*WinNT, "RadioStart", "Start", 0, 16, 48, 180, 78);
+  RadioStart->SetItems({"Automatic", "Manual"});
+  RadioStart->SetItemIndex(0);
+  ButtonStop = AddControl<TButton>(*WinNT, "ButtonStop", "Stop", 0, 216, 62, 100, 30);
+  ButtonStop->OnClick = [this] { ButtonStopClick(); };
+  BitBtn1 = Add<TBitBtn>("BitBtn1", bkOK);
+  BitBtn1->Tag = 102;
+  BitBtn1->SetBounds(84, 192, 90, 30);
+  BitBtn1->OnClick = [this] { BitBtn1Click(); };
+  BitBtn2 = Add<TBitBtn>("BitBtn2", bkCancel);
+  BitBtn2->SetCaption("Zrušit");
+  BitBtn2->Tag = 100;
+  BitBtn2->SetBounds(186, 192, 90, 30);
+  OnCreate = [this] { FormCreate(); };
+  OnActivate = [this] { FormActivate(); };
+  DoCreate();
+}
+
+void TFSetServ::FormCreate() {
+  FIsNT = services_.IsNT();
+  Win95->SetTabVisible(!FIsNT);
+  WinNT->SetTabVisible(FIsNT);
+  if (!FIsNT) {
+    PageControl1->SetActivePage(Win95);
+    Check95->SetChecked(services_.IsWin95ServiceSet());
+    return;
+  }
+  PageControl1->SetActivePage(WinNT);
+  int startType = RadioStart->ItemIndex();
+  // Counts as not running when it could not be read.
+  bool running = false;
+  FInstalled = services_.QueryNTService(startType, running);
+  RadioStart->SetItemIndex(startType);
+  CheckNT->SetChecked(FInstalled);
+  ButtonStop->SetEnabled(FInstalled && running);
+}
+
+void TFSetServ::FormActivate() {
+  if (nls_) nls_->TranslateForm(*this, true);
+}
+
+void TFSetServ::BitBtn1Click() {
+  if (!FIsNT) {
+    // Written again each time, whether or not it changed.
+    services_.SetWin95Service(Check95->Checked());
+    return;
+  }
+  // The start type applies only to a new installation.
+  if (CheckNT->Checked() == FInstalled) return;
+  if (CheckNT->Checked()) services_.InstallNTService(RadioStart->ItemIndex() != stAutomatic);
+  else services_.StopNTService(true);
+}
+
+void TFSetServ::ButtonStopClick() {
+  bool stopped = services_.StopNTService(false);
+  ButtonStop->SetEnabled(!stopped);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// TFSetServ, "Služby": runs the agent as the systemd service (installs,
+// removes or stops the unit) or, where systemd does not run the machine,
+// starts it with the desktop session. Only the page that fits shows its tab.
+#include "platform/dialog_controls.h"
+#include "platform/form.h"
+#include "platform/page_control.h"
+#include "service/services.h"
+
+class TNLS;
+
+class TFSetServ : public TForm {
+ public:
+  // nls: translates the dialog each time it is activated (may be null).
+  TFSetServ(TServices& services, TNLS* nls);
+
+  void FormCreate();
+  void FormActivate();
+  void BitBtn1Click();
+  void ButtonStopClick();
+
+  // systemd runs the machine.
+  bool FIsNT = false;
+  // The unit was installed when the dialog was made.
+  bool FInstalled = false;
+
+  TPageControl* PageControl1;
+  TTabSheet* Win95;
+  TCheckBox* Check95;
+  TTabSheet* WinNT;
+  TCheckBox* CheckNT;
+  TRadioGroup* RadioStart;
+  TButton* ButtonStop;
+  TBitBtn* BitBtn1;
+  TBitBtn* BitBtn2;
+
+ private:
+  TServices& services_;
+  TNLS* nls_;
+};

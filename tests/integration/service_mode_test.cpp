@@ -1,0 +1,92 @@
+// The real agent as systemd runs it.
+#include <cstdlib>
+#include <cstring>
+
+#include "agent_harness.h"
+
+namespace {
+
+// The socket systemd would listen on for the service's notifications:
+// a path, or an abstract name given with '@'.
+class NotifySocket {
+ public:
+  explicit NotifySocket(std::string address) : address_(std::move(address)) {
+    fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    const bool abstract = address_[0] == '@';
+    std::memcpy(a.sun_path, address_.data(), address_.size());
+    if (abstract) a.sun_path[0] = '\0';
+    socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + address_.size() + (abstract ? 0 : 1));
+    bound_ = bind(fd_, reinterpret_cast<sockaddr*>(&a), length) == 0;
+  }
+  ~NotifySocket() { close(fd_); }
+  bool Bound() const { return bound_; }
+  // Collects notifications until one holds needle; false when time ran out.
+  bool WaitFor(const std::string& needle, std::chrono::milliseconds limit = 10s) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 50) != 1) continue;
+      char buffer[4096];
+      ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) continue;
+      Received.emplace_back(buffer, static_cast<size_t>(n));
+      if (Received.back().find(needle) != std::string::npos) return true;
+    }
+    return false;
+  }
+  std::vector<std::string> Received;
+
+ private:
+  std::string address_;
+  int fd_ = -1;
+  bool bound_ = false;
+};
+
+}  // namespace
+
+TEST_F(AgentIntegration, AsAServiceItReportsReadyServesAndStopsCleanlyOnSigterm) {
+  std::string line = StartExchange();
+  ASSERT_FALSE(line.empty());
+  WriteSettings(line + ":19200,N,8,1");
+  for (std::string address : {Path("notify.sock"), "@vesta-notify-" + std::to_string(getpid())}) {
+    SCOPED_TRACE(address);
+    NotifySocket notify(address);
+    ASSERT_TRUE(notify.Bound());
+    ChildOptions options;
+    options.InChild = [address] { return setenv("NOTIFY_SOCKET", address.c_str(), 1) == 0; };
+    fs::remove(Path("agent.out"));
+    agent_ = std::make_unique<ChildProcess>(std::vector<std::string>{Path("vesta-agent"), "/service"},
+                                            Path("agent.out"), dir_.string(), options);
+    ASSERT_TRUE(notify.WaitFor("READY=1")) << AgentOutput();
+    EXPECT_EQ(notify.Received, (std::vector<std::string>{
+                                   "STATUS=Start pending\nEXTEND_TIMEOUT_USEC=3000000\n",
+                                   "STATUS=Start pending\nEXTEND_TIMEOUT_USEC=3000000\n",
+                                   "READY=1\nSTATUS=Running\nEXTEND_TIMEOUT_USEC=3000000\n"}));
+    // The journal takes standard output: the event log is there.
+    ASSERT_TRUE(AgentLogs("<COM Mailbox list received")) << AgentOutput();
+    EXPECT_TRUE(ConnectsOnLoopback(tcpPort_));
+
+    agent_->Signal(SIGTERM);
+    EXPECT_TRUE(notify.WaitFor("STATUS=Stopped"));
+    EXPECT_EQ(agent_->WaitExit(10s), 0);
+    ASSERT_GE(notify.Received.size(), 5u);
+    EXPECT_EQ(notify.Received[3], "STOPPING=1\nSTATUS=Stop pending\n");
+    EXPECT_EQ(CountOf(AgentOutput(), ">COM Final mailbox counts"), 1) << "shut down in order";
+    agent_.reset();
+  }
+}
+
+TEST_F(AgentIntegration, AsAServiceWithoutANotificationSocketItStillRuns) {
+  WriteSettings("/nonexistent/tty:19200,N,8,1");
+  ChildOptions options;
+  options.InChild = [] { return unsetenv("NOTIFY_SOCKET") == 0; };
+  agent_ = std::make_unique<ChildProcess>(std::vector<std::string>{Path("vesta-agent"), "/service"},
+                                          Path("agent.out"), dir_.string(), options);
+  ASSERT_TRUE(AgentLogs("Start Vesta Agent")) << AgentOutput();
+  ASSERT_TRUE(AgentLogs("-OK- TCP/IP server open")) << AgentOutput();
+  agent_->Signal(SIGTERM);
+  EXPECT_EQ(agent_->WaitExit(10s), 0);
+}
+
