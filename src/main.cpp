@@ -10,6 +10,7 @@
 #include "controller/command_line.h"
 #include "controller/main_form.h"
 #include "dialogs/about_box.h"
+#include "dialogs/version_text.h"
 #include "platform/application.h"
 #include "platform/qt/qt_backend.h"
 #include "service/nt_service.h"
@@ -67,21 +68,39 @@ int RunAsWindow(QtBackend& backend, TApplication& application, bool widgets) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> params(argv, argv + argc);
-  bool console = false;
-  for (const auto& p : params) console = console || p == "/console";
-  // Service mode runs headless.
-  bool service = ServiceSwitchGiven(params);
-  bool widgets = !console && !service && DisplayAvailable();
+  TCommandLine commandLine = ParseCommandLine(params);
+  const std::string program = "vesta-agent";
+  switch (commandLine.Action) {
+    case TCommandLineAction::Help:
+      std::fputs(UsageText(program).c_str(), stdout);
+      return 0;
+    case TCommandLineAction::Version:
+      std::printf("Vesta Agent %s\n", AgentVersionText().c_str());
+      return 0;
+    case TCommandLineAction::UnknownSwitch:
+      std::fprintf(stderr, "%s: unknown switch \"%s\"\n%s", program.c_str(),
+                   commandLine.UnknownSwitch.c_str(), UsageText(program).c_str());
+      return 2;
+    case TCommandLineAction::Run:
+      break;
+  }
+  bool widgets = !commandLine.Console && !commandLine.Service;
+  if (widgets && !DisplayAvailable()) {
+    widgets = false;
+    // Said only where someone meant to show a window.
+    if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"))
+      std::fprintf(stderr, "%s: no display answers; running as /console\n", program.c_str());
+  }
 
   try {
     QtBackend backend(argc, argv, widgets);
-    TApplication application(backend, params);
+    TApplication application(backend, commandLine.Params);
     application.ExeName = ExecutablePath(argv[0]);
     application.Headless = !widgets;
-    if (service) return RunAsService(backend, application);
+    if (commandLine.Service) return RunAsService(backend, application);
     return RunAsWindow(backend, application, widgets);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "vesta-agent: %s\n", e.what());
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), e.what());
     return 1;
   }
 }

@@ -1,4 +1,4 @@
-// The real agent as systemd runs it.
+// The real agent as systemd runs it, and its command line.
 #include <cstdlib>
 #include <cstring>
 
@@ -43,6 +43,20 @@ class NotifySocket {
   int fd_ = -1;
   bool bound_ = false;
 };
+
+// Runs the agent once with these arguments and environment changes (an
+// empty value unsets); its exit code within 10 s, or -1.
+int RunAgentOnce(const fs::path& dir, std::vector<std::string> args,
+                 std::vector<std::pair<std::string, std::string>> env = {}) {
+  args.insert(args.begin(), (dir / "vesta-agent").string());
+  ChildOptions options;
+  options.InChild = [env] {
+    for (const auto& [name, value] : env) value.empty() ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1);
+    return true;
+  };
+  ChildProcess child(args, (dir / "run.out").string(), dir.string(), options);
+  return child.WaitExit(10s);
+}
 
 }  // namespace
 
@@ -90,3 +104,47 @@ TEST_F(AgentIntegration, AsAServiceWithoutANotificationSocketItStillRuns) {
   EXPECT_EQ(agent_->WaitExit(10s), 0);
 }
 
+TEST_F(AgentIntegration, HelpVersionAndAnUnknownSwitchExitWithTheirCodes) {
+  struct Case {
+    std::vector<std::string> Args;
+    int ExitCode;
+    std::string Out, Err;  // the start of each
+  } cases[] = {
+      {{"--help"}, 0, "Usage: vesta-agent", ""},
+      {{"--version"}, 0, "Vesta Agent ", ""},
+      {{"--bogus"}, 2, "", "vesta-agent: unknown switch \"--bogus\"\nUsage: vesta-agent"},
+      {{"/Service"}, 2, "", "vesta-agent: unknown switch \"/Service\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Args.front());
+    EXPECT_EQ(RunAgentOnce(dir_, c.Args), c.ExitCode);
+    std::string out = ReadWholeFile(Path("run.out")), err = ReadWholeFile(Path("run.out.err"));
+    EXPECT_EQ(out.substr(0, c.Out.size()), c.Out);
+    EXPECT_EQ(out.empty(), c.Out.empty()) << out;
+    EXPECT_EQ(err.substr(0, c.Err.size()), c.Err);
+    EXPECT_EQ(err.empty(), c.Err.empty()) << err;
+  }
+  RunAgentOnce(dir_, {"--version"});
+  EXPECT_TRUE(std::regex_match(ReadWholeFile(Path("run.out")), std::regex(R"(Vesta Agent \d+\.\d\d( [A-Z])?\n)")));
+}
+
+TEST_F(AgentIntegration, ADisplayNobodyAnswersRunsTheAgentAsConsole) {
+  // A display number with no server behind it.
+  int display = 99;
+  while (fs::exists("/tmp/.X11-unix/X" + std::to_string(display)) ||
+         fs::exists("/tmp/.X" + std::to_string(display) + "-lock"))
+    ++display;
+  WriteSettings("/nonexistent/tty:19200,N,8,1");
+  ChildOptions options;
+  options.InChild = [display] {
+    unsetenv("WAYLAND_DISPLAY");
+    return setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1) == 0;
+  };
+  agent_ = std::make_unique<ChildProcess>(std::vector<std::string>{Path("vesta-agent")}, Path("agent.out"),
+                                          dir_.string(), options);
+  ASSERT_TRUE(AgentLogs("-OK- TCP/IP server open")) << ReadWholeFile(Path("agent.out.err"));
+  EXPECT_TRUE(agent_->Running());
+  EXPECT_EQ(ReadWholeFile(Path("agent.out.err")), "vesta-agent: no display answers; running as /console\n");
+  agent_->Signal(SIGTERM);
+  EXPECT_EQ(agent_->WaitExit(10s), 0);
+}

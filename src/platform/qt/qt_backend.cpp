@@ -56,12 +56,6 @@ bool QtBackend::OnTerminateSignal(std::function<void(int signal)> handler) {
   return routed;
 }
 
-bool DisplayAvailable() {
-  const char* x = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x && *x) || (wayland && *wayland);
-}
-
 void QtBackend::SetServiceManager(std::unique_ptr<IServiceManager> manager) {
   services_ = std::move(manager);
 }

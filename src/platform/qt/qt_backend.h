@@ -56,5 +56,7 @@ class QtBackend final : public IBackend {
   std::unique_ptr<IServiceManager> services_;
 };
 
-// True when a display is there to show windows on.
+// True when a display server answers: the X server DISPLAY names accepts a
+// connection, or the Wayland compositor's socket does. A variable that is
+// set alone is not enough: Qt's platform plugin would abort the program.
 bool DisplayAvailable();
