@@ -15,6 +15,7 @@
 #include "controller/reopen_backoff.h"
 #include "controller/request_queue.h"
 #include "language/nls.h"
+#include "language/text_numbers.h"
 #include "link/commpax.h"
 #include "platform/backend.h"
 #include "platform/controls.h"
@@ -77,6 +78,7 @@ class TMainForm : public TForm {
   void ShowOnTrayClickClick();
   void ShutDownClick();
   void Zastavit1Click();
+  void CaptionStopItem();
   void ShowOnClick();
   void FormResize();
 
@@ -92,6 +94,7 @@ class TMainForm : public TForm {
   // Port selection and speed.
   void Volbasriovhoportu1Click();
   void COMBaudClick(TMenuItem& sender);
+  void LanguageClick(TMenuItem& sender);
   bool ChangeBaudRate(const std::string& speed);
   void Ulo6itdosouboru1Click();
 
@@ -156,7 +159,7 @@ class TMainForm : public TForm {
   void SendTrap(TTrapKind kind);
   std::function<void(TTrapKind)> TrapSink;
 
-  std::string Text(int number) const { return FNls->GetText(number); }
+  std::string Text(TextNumber number) const { return FNls->GetText(number); }
   const std::string& SettingsFileName() const { return FIniFileName; }
   const TRequestQueue* RequestQueue() const { return FRequestQueue.get(); }
   const TPendingRequests* PendingRequests() const { return FPendingRequests.get(); }
@@ -222,6 +225,8 @@ class TMainForm : public TForm {
   void BuildPopupMenu();
   void ReadSettings(const TIniFile& ini);
   void TranslateAtStart(bool settingsFileExists);
+  void TranslateMainWindow();
+  void ReportMissingLanguageFile();
   void OpenServerSocket();
   void ReadClientSettings(const TIniFile& ini);
   void AllocateCache();
@@ -231,7 +236,7 @@ class TMainForm : public TForm {
   bool SendToClient(TCustomWinSocket& socket, const uint8_t* bytes, int n);
   void LogToClient(TCustomWinSocket& socket, const std::string& text);
   // Answers from a stored port-state or short-status answer while fresh.
-  bool AnswerStoredState(const uint8_t* answer, uint32_t length, TDateTime storedAt, int text,
+  bool AnswerStoredState(const uint8_t* answer, uint32_t length, TDateTime storedAt, TextNumber text,
                          TCustomWinSocket& socket);
   static std::string ClientTag(const char* prefix, TCustomWinSocket& socket);
   void OpenSerialPort();
@@ -244,7 +249,7 @@ class TMainForm : public TForm {
   void ChangePort(const std::string& portString);
   // Idle, the initial requests queued afresh, no time-outs counted.
   void RestartCycle();
-  void QueueFromTimer(char letter, int noteText);
+  void QueueFromTimer(char letter, TextNumber noteText);
   void DispatchHead();
   void DispatchOwnRequest(char letter, int value);
   void DispatchSeriesBlock(char letter);

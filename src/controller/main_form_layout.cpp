@@ -60,7 +60,7 @@ void TMainForm::BuildMainMenu() {
   Volbajazyka1 = settings->AddItem("Volbajazyka1", "Volba jazyka", 206);
   for (const char* language : {"Cz", "De", "Eng", "Spa"}) {
     TMenuItem* item = Volbajazyka1->AddItem(std::string(language) + "1", language);
-    item->SetEnabled(false);
+    item->OnClick = [this](TMenuItem& sender) { LanguageClick(sender); };
   }
   settings->AddItem("Sluzby1", "Služby", 212)->SetEnabled(false);
   DESK1 = settings->AddItem("DESK1", "DESK", 231);

@@ -82,7 +82,7 @@ void TMainForm::AdvanceWait() {
       } else {
         FLinkState = lsLinkDown;
         if (!FLinkFailed) {
-          LogEvent("!Err", Text(116));
+          LogEvent("!Err", Text(txLinkFailed));
           SendTrap(trapFailure);
         }
       }

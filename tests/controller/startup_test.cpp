@@ -252,7 +252,8 @@ TEST_F(Startup, WithoutALanguageFileTextsAreEmptyAndCaptionsStay) {
   WriteIni("[Set]\r\n");
   Start();
   EXPECT_EQ(form_->Zastavit1->Caption(), "Zastavit");
-  EXPECT_EQ(LogLines()[1].substr(12), "-OK- ");
+  EXPECT_NE(LogLines()[1].find("VAgent.Eng not found"), std::string::npos);
+  EXPECT_EQ(LogLines()[2].substr(12), "-OK- ");
   form_->Zastavit1Click();
   EXPECT_EQ(form_->Zastavit1->Caption(), "Zastavit");
 }
