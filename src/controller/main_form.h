@@ -14,9 +14,14 @@
 #include "controller/billing_list.h"
 #include "controller/reopen_backoff.h"
 #include "controller/request_queue.h"
+#include "desk/desk.h"
+#include "desk/desk_codec_bridge.h"
 #include "language/nls.h"
 #include "language/text_numbers.h"
 #include "link/commpax.h"
+#include "mail/mail602.h"
+#include "mail/refused_messages.h"
+#include "mail/status_message.h"
 #include "platform/backend.h"
 #include "platform/controls.h"
 #include "platform/form.h"
@@ -34,6 +39,8 @@ struct TSendZal {
   std::string Text;
   int32_t Length = 0;
   uint8_t PacketNumber = 0;
+  // A client's request: its answer goes back to the client.
+  bool ForClient = false;
   uint8_t Data[kMaxData] = {};
 };
 
@@ -41,7 +48,6 @@ enum TTrayMessage { NIM_ADD = 0, NIM_MODIFY = 1, NIM_DELETE = 2 };
 // The tray icon's callback message; the mouse event comes in LParam.
 constexpr unsigned WM_TRAYNOTIFY = WM_APP + 100;
 constexpr int kTrayIconId = 1006;
-enum TTrapKind { trapFailure = 1, trapRecovery = 2 };
 
 struct TMainFormOptions {
   // Every event-log line is also printed to standard output.
@@ -110,7 +116,7 @@ class TMainForm : public TForm {
   void StorePendingRequest(char letter, const uint8_t* bytes, int length, int owner);
   std::unique_ptr<TRequestRecord> TakePendingRequest(int packetNumber);
   void TransmitPacket(const std::string& tag, const std::string& text, const uint8_t* bytes,
-                      int length);
+                      int length, bool forClient = false);
   void RetransmitLastPacket();
   void TimerTickTimer();
 
@@ -131,6 +137,12 @@ class TMainForm : public TForm {
   void HandleConfigReply(uint8_t* payload, int n);
   void HandleInfoReply(uint8_t* payload, int n);
   void HandleMailboxListReply(uint8_t* payload, int n);
+  void HandleStatusPollReply(const uint8_t* payload, int n);
+  void HandleMailboxCountsReply(const uint8_t* payload, int n);
+  void ClearMessageSlot(uint8_t slot);
+  bool RelayStatusMessage(const TStatusMessage& message);
+  void StartMailGateway(const TIniFile& ini);
+  TMailHooks MailHooks();
 
   // The serial line failed: declared failed at once, closed, and reopened
   // on a back-off by TimerReopen.
@@ -160,9 +172,37 @@ class TMainForm : public TForm {
   void NoteClientAnswer(uint8_t command, const uint8_t* answer, int n);
   const TResponseCache* Cache() const { return FCache.get(); }
 
-  // Alarms to the mail gateway; the gateway sets the sink when it runs.
+  // Alarms to the mail gateway; a test may catch them in the sink instead.
   void SendTrap(TTrapKind kind);
   std::function<void(TTrapKind)> TrapSink;
+  // Makes the mail gateway at start-up; by default it loads the library
+  // beside the executable.
+  std::function<std::unique_ptr<TMail602>(TMailHooks)> MakeMailGateway;
+  std::unique_ptr<TMail602> FMail;
+
+  // Desktop call control.
+  void StartDesk();
+  void StopDesk();
+  void DESK1Click();
+  void Callcentrum1Click();
+  void WMDeskCommand(TMessage& message);
+  std::string TranslatePrefix(const std::string& number) const;
+  // An 'A' answer while the session runs, before it is stored: clears the
+  // flags the library must not see, queues 'Y' for new caller data and
+  // passes the states on.
+  void ForwardPortStates(uint8_t* answer, int n);
+  // Thread-safe: the message reaches the message map on the main thread,
+  // and is dropped if the form has gone meanwhile.
+  void PostGuarded(unsigned message, intptr_t wParam, intptr_t lParam);
+  // Makes the library object at session start; by default it loads the
+  // library beside the executable.
+  std::function<std::unique_ptr<TDESK>()> MakeDesk;
+  std::unique_ptr<TDESK> FDesk;
+  TStates FDeskCommand{};
+
+  // Mail gateway and trap settings.
+  void Mail6021Click();
+  void LoklnTrapy1Click();
 
   std::string Text(TextNumber number) const { return FNls->GetText(number); }
   const std::string& SettingsFileName() const { return FIniFileName; }
@@ -187,7 +227,7 @@ class TMainForm : public TForm {
             *N57600 = nullptr, *N38400 = nullptr, *N19200 = nullptr, *N9600 = nullptr,
             *DESK1 = nullptr, *Callcentrum1 = nullptr, *VpisuLogu1 = nullptr,
             *tovn1 = nullptr, *Volbasriovhoportu1 = nullptr, *Ulo6itdosouboru1 = nullptr,
-            *StartItem = nullptr;
+            *Mail6021 = nullptr, *LoklnTrapy1 = nullptr, *StartItem = nullptr;
 
   // --- settings ---
   std::string FPortSettings = "COM2:19200,N,8,1";
@@ -212,6 +252,7 @@ class TMainForm : public TForm {
   // When a client last asked for the port states and the short status.
   TDateTime FAnAskedAt = 0, FSwAskedAt = 0;
   TBillingList FBillingList;
+  TRefusedMessages FRefusedMessages;
 
   // --- polling cycle ---
   int FLinkState = lsIdle;
@@ -270,11 +311,16 @@ class TMainForm : public TForm {
   int ShowDialog(TForm& dialog);
   void WriteLogSwitches();
 
+  void DialDeskNumber();
+
   void EchoToConsole(const std::string& line);
   void FlushConsole();
   void StopConsoleEcho();
 
   TMainFormOptions options_;
+  // What the library posts its commands through, and the codec's feed.
+  TDeskWindow FDeskWindow{};
+  std::unique_ptr<TDeskCodecBridge> FDeskBridge;
   bool consoleFlushPosted_ = false;
   // Cleared when the form goes, for messages posted before.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -36,8 +36,12 @@ void TMainForm::BuildMainMenu() {
   // The settings dialogs come with their own subsystems; until then their
   // items are shown disabled.
   TMenuItem* settings = MainMenu1->AddItem("Nastaven1", "Na&stavení", 200);
-  settings->AddItem("Mail6021", "Mail&602", 201)->SetEnabled(false);
-  settings->AddItem("LokalniTrapy1", "&Lokální Trapy", 202)->SetEnabled(false);
+  Mail6021 = settings->AddItem("Mail6021", "Mail&602", 201);
+  Mail6021->HelpContext = 101;
+  Mail6021->OnClick = [this](TMenuItem&) { Mail6021Click(); };
+  LoklnTrapy1 = settings->AddItem("LoklnTrapy1", "&Lokální Trapy", 202);
+  LoklnTrapy1->HelpContext = 104;
+  LoklnTrapy1->OnClick = [this](TMenuItem&) { LoklnTrapy1Click(); };
   Volbasriovhoportu1 = settings->AddItem("Volbasriovhoportu1", "&Volba sériového portu", 203);
   Volbasriovhoportu1->HelpContext = 103;
   Volbasriovhoportu1->OnClick = [this](TMenuItem&) { Volbasriovhoportu1Click(); };
@@ -65,9 +69,10 @@ void TMainForm::BuildMainMenu() {
   StartItem = settings->AddItem("StartItem", "Služby", 212);
   StartItem->OnClick = [this](TMenuItem&) { StartItemClick(); };
   DESK1 = settings->AddItem("DESK1", "DESK", 231);
-  DESK1->SetEnabled(false);
+  DESK1->OnClick = [this](TMenuItem&) { DESK1Click(); };
   Callcentrum1 = settings->AddItem("Callcentrum1", "Callcentrum", 230);
   Callcentrum1->SetVisible(false);
+  Callcentrum1->OnClick = [this](TMenuItem&) { Callcentrum1Click(); };
 
   TMenuItem* help = MainMenu1->AddItem("Napoveda1", "&Nápověda", 300);
   TMenuItem* contents = help->AddItem("Obsah1", "Obsah", 301);

@@ -132,11 +132,8 @@ void TMainForm::FormCreate() {
       },
       [this](int n) { return FNls->GetText(n); }});
 
-  // The mail gateway is not part of this build: it is reported as not ready.
-  if (!options_.ServiceInstanceActive) {
-    LogEvent("!Err", Text(txMailFailed));
-    if (options_.RunAsService) ReportToEventLog(Text(txMailFailed), TEventType::Error);
-  }
+  StartMailGateway(ini);
+  if (FDeskEnabled) StartDesk();
 
   TimerTick.SetEnabled(true);
   Application->OnActiveFormChange = [this] { UpdateMenuChecks(); };
@@ -180,6 +177,7 @@ void TMainForm::ReportSerialOpenFailure(const std::string& reason) {
 }
 
 void TMainForm::FormClose(TCloseAction& action) {
+  if (FMail) FMail->StopMailAction();
   TimerTick.SetEnabled(false);
   action = caFree;
 }
@@ -208,6 +206,9 @@ void TMainForm::FormDestroy() {
   if (CommPax1->Enabled()) CommPax1->Close();
   ListBox1->Clear();
   if (ServerSocket1.Active()) ServerSocket1.Close();
+  if (FMail) FMail->ShutdownMailGateway();
+  FMail.reset();
+  if (FDeskEnabled) StopDesk();
   FData.reset();
   FCache.reset();
   FlushConsole();

@@ -1,5 +1,6 @@
 // A window instance started while the installed service runs watches only:
 // the service holds the serial line and the TCP/IP port.
+#include "../mail/fake_k9.h"
 #include "agent_fixture.h"
 #include "service/services.h"
 
@@ -8,7 +9,14 @@ class PassiveMonitor : public AgentFixture {
   void SetUp() override {
     AgentFixture::SetUp();
     WriteIni("[Set]\r\nPort=COM2:19200,N,8,1\r\nIPPort=1234\r\n");
+    makeMail_ = [](TMailHooks hooks) { return std::make_unique<TMail602>(FakeK9::Functions(), hooks); };
   }
+  bool MailGatewayStarted() const {
+    for (const auto& call : k9_.Calls)
+      if (call.rfind("init ", 0) == 0) return true;
+    return false;
+  }
+  FakeK9 k9_;
 };
 
 TEST_F(PassiveMonitor, OpensNeitherTheLineNorTheServerAndSaysSo) {
@@ -19,11 +27,12 @@ TEST_F(PassiveMonitor, OpensNeitherTheLineNorTheServerAndSaysSo) {
       {true, {"---- Start Vesta Agent ----", "---- NT Service -----------"}},
       {false,
        {"---- Start Vesta Agent ----", "-OK- TCP/IP server open", "-OK- Serial port open: COM2:19200,N,8,1",
-        "!Err Mail gateway not available"}},
+        "-OK- Mail gateway started"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ServiceActive ? "service active" : "no service");
     backend_.SerialOpenTimes.clear();
+    k9_.Calls.clear();
     formOptions_.ServiceInstanceActive = c.ServiceActive;
     Start();
     std::vector<std::string> lines;
@@ -35,6 +44,7 @@ TEST_F(PassiveMonitor, OpensNeitherTheLineNorTheServerAndSaysSo) {
     EXPECT_EQ(form_->PendingRequests() == nullptr, c.ServiceActive);
     EXPECT_EQ(form_->Cache() == nullptr, c.ServiceActive);
     EXPECT_NE(form_->FData, nullptr) << "the codec is made all the same";
+    EXPECT_NE(MailGatewayStarted(), c.ServiceActive);
     EXPECT_TRUE(form_->TimerTick.Enabled());
     // Time passes: the monitor neither opens the line later nor sends.
     Advance(65000);
