@@ -208,7 +208,6 @@ class TMainForm : public TForm {
   const std::string& SettingsFileName() const { return FIniFileName; }
   const TRequestQueue* RequestQueue() const { return FRequestQueue.get(); }
   const TPendingRequests* PendingRequests() const { return FPendingRequests.get(); }
-  const TMainFormOptions& Options() const { return options_; }
 
   // --- components ---
   std::unique_ptr<TCommPax> CommPax1;

@@ -14,7 +14,8 @@ namespace {
 
 // One argument of Exec: quoted, with the characters the desktop entry
 // rules reserve inside quotes escaped, then the escapes of a string value
-// ('\' doubled) and of the field codes ('%' doubled).
+// ('\' doubled, line breaks and tabs as \n, \r, \t) and of the field codes
+// ('%' doubled).
 std::string ExecArgument(const std::string& argument) {
   std::string quoted = "\"";
   for (char c : argument) {
@@ -24,6 +25,10 @@ std::string ExecArgument(const std::string& argument) {
   quoted += '"';
   std::string value;
   for (char c : quoted) {
+    if (c == '\n' || c == '\t' || c == '\r') {
+      value += c == '\n' ? "\\n" : c == '\t' ? "\\t" : "\\r";
+      continue;
+    }
     if (c == '\\') value += '\\';
     if (c == '%') value += '%';
     value += c;
@@ -55,7 +60,7 @@ bool MakeFolders(const std::string& folder, TSystemError& error) {
 
 std::string TAutostartEntry::UserFolder() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
-  // The specification ignores a relative value.
+  // The XDG base directories count only absolute paths.
   if (config && config[0] == '/') return std::string(config) + "/autostart";
   const char* home = std::getenv("HOME");
   if (home && home[0] == '/') return std::string(home) + "/.config/autostart";

@@ -58,6 +58,7 @@ TEST_F(Autostart, ExecQuotesThePathAsDesktopEntriesRequire) {
       {"/srv/100%/vesta-agent", "Exec=\"/srv/100%%/vesta-agent\" /hide\n"},
       {"/srv/$HOME/a\"b`c/agent", "Exec=\"/srv/\\\\$HOME/a\\\\\"b\\\\`c/agent\" /hide\n"},
       {"/srv/back\\slash/agent", "Exec=\"/srv/back\\\\\\\\slash/agent\" /hide\n"},
+      {"/srv/line\nbreak/agent", "Exec=\"/srv/line\\nbreak/agent\" /hide\n"},
   };
   for (const Case& c : cases) EXPECT_NE(AutostartEntryText(c.Executable).find(c.Exec), std::string::npos) << c.Executable;
 }
