@@ -98,6 +98,8 @@ class ChildWatch {
 
  private:
   void PumpOnce();
+  // Keeps what the child wrote; false once nothing more can come now.
+  bool ReadOutput();
   bool Reaped(int options);
   ChildOutcome Kill(ChildOutcome::Kind why);
 
@@ -129,14 +131,21 @@ void ChildWatch::PumpOnce() {
       if (put > 0) data_.remove_prefix(static_cast<size_t>(put));
       if ((put < 0 && errno != EAGAIN && errno != EINTR) || data_.empty()) input_.Reset();
     } else {
-      char buffer[4096];
-      const ssize_t got = read(output_.Get(), buffer, sizeof buffer);
-      if (got > 0 && outcome_.Output.size() < kKeptOutput)
-        outcome_.Output.append(buffer, std::min(static_cast<size_t>(got),
-                                                kKeptOutput - outcome_.Output.size()));
-      if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) output_.Reset();
+      ReadOutput();
     }
   }
+}
+
+bool ChildWatch::ReadOutput() {
+  char buffer[4096];
+  const ssize_t got = read(output_.Get(), buffer, sizeof buffer);
+  if (got > 0) {
+    const size_t room = kKeptOutput - std::min(kKeptOutput, outcome_.Output.size());
+    outcome_.Output.append(buffer, std::min(static_cast<size_t>(got), room));
+    return true;
+  }
+  if (got == 0 || (errno != EAGAIN && errno != EINTR)) output_.Reset();
+  return false;
 }
 
 bool ChildWatch::Reaped(int options) {
@@ -165,13 +174,7 @@ ChildOutcome ChildWatch::Wait() {
     PumpOnce();
     if (Reaped(WNOHANG)) break;
   }
-  while (output_.Valid()) {  // what it wrote before it ended
-    char buffer[4096];
-    const ssize_t got = read(output_.Get(), buffer, sizeof buffer);
-    if (got <= 0) break;
-    if (outcome_.Output.size() < kKeptOutput)
-      outcome_.Output.append(buffer, std::min(static_cast<size_t>(got),
-                                              kKeptOutput - outcome_.Output.size()));
+  while (output_.Valid() && ReadOutput()) {  // what it wrote before it ended
   }
   outcome_.InputWritten = data_.empty();
   if (lost_) {

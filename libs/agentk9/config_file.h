@@ -15,7 +15,7 @@ struct MailboxConfig {
 
 struct TransportConfig {
   std::string Sendmail = "/usr/sbin/sendmail";
-  int SendmailTimeoutSeconds = 60;
+  int SendmailTimeoutSeconds = 10;  // the agent waits meanwhile
   std::string SmsSpool = "/var/spool/sms/outgoing";
   std::string MailSpool;  // empty: the other address types have no transport
   std::string From;       // empty: sendmail chooses the sender

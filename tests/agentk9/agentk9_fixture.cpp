@@ -96,9 +96,7 @@ void Agentk9Test::SetUp() {
   configPath_ = temp_.Path() + "/agentk9.conf";
 }
 
-void Agentk9Test::TearDown() {
-  if (ready_) DeInicializaceK9Komunikace();
-}
+void Agentk9Test::TearDown() { DeInicializaceK9Komunikace(); }
 
 std::string Agentk9Test::WriteConfig(const std::string& transportLines,
                                      const std::vector<MailboxSpec>& mailboxes) {
@@ -116,18 +114,13 @@ std::string Agentk9Test::WriteConfig(const std::string& transportLines,
 
 int32_t Agentk9Test::Init(const std::string& transportLines) {
   if (!std::filesystem::exists(configPath_)) WriteConfig(transportLines);
-  const int32_t result =
-      InicializaceK9Komunikace(configPath_.c_str(), "user", workDirectory_.c_str(), "secret");
-  ready_ = result == 0;
-  return result;
+  return InicializaceK9Komunikace(configPath_.c_str(), "user", workDirectory_.c_str(), "secret");
 }
 
 void Agentk9Test::Restart() {
   DeInicializaceK9Komunikace();
-  ready_ = false;
   ASSERT_EQ(0, InicializaceK9Komunikace(configPath_.c_str(), "user", workDirectory_.c_str(),
                                         "secret"));
-  ready_ = true;
 }
 
 Maildir& Agentk9Test::Box(const std::string& number) { return boxes_.at(number); }

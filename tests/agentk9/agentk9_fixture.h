@@ -77,7 +77,6 @@ class Agentk9Test : public ::testing::Test {
   std::string configPath_, workDirectory_;
   std::map<std::string, Maildir> boxes_;
   TK9Mailbox* head_ = nullptr;
-  bool ready_ = false;
 };
 
 int32_t ReadRequest(TK9Mailbox** head, int32_t mode);

@@ -51,6 +51,8 @@ struct BadConfig {
   const char* Text;
 };
 
+void PrintTo(const BadConfig& c, std::ostream* os) { *os << c.Name; }
+
 class BadConfigTest : public Agentk9Test, public ::testing::WithParamInterface<BadConfig> {};
 
 TEST_P(BadConfigTest, IsRefused) {

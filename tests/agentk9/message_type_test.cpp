@@ -13,6 +13,8 @@ struct TypeCase {
   char Type;
 };
 
+void PrintTo(const TypeCase& c, std::ostream* os) { *os << c.Name; }
+
 std::string Multipart(const std::string& boundaryParameter, const std::string& body) {
   return "MIME-Version: 1.0\nContent-Type: multipart/mixed; " + boundaryParameter + "\n\n" + body;
 }
@@ -42,6 +44,8 @@ std::vector<TypeCase> Cases() {
        'F'},
       {"TiffPartQuotedBoundaryWithBlank",
        Multipart("boundary=\"a b;c\"", Part("a b;c", "image/tiff") + "--a b;c--\n"), 'F'},
+      {"EscapedQuoteInBoundary",
+       Multipart("boundary=\"x\\\";y\"", Part("x\";y", "audio/wav") + "--x\";y--\n"), 'H'},
       {"FirstTellingPartWins",
        Multipart("boundary=b", Part("b", "application/pdf") + Part("b", "audio/wav") + "--b--\n"),
        'F'},

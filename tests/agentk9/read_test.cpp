@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
+#include <sstream>
 #include <filesystem>
 
 #include "agentk9_fixture.h"
@@ -117,6 +119,21 @@ TEST_F(ReadTest, UnconfirmedChangesAreReportedAgain) {
   EXPECT_TRUE(ReadChanges().empty());
 }
 
+TEST_F(ReadTest, MessageThatLeftAndCameBackUnconfirmedIsOldGoneAndNewCome) {
+  const std::map<std::string, uint32_t> numbers = ReadAllConfirmed();
+  const std::string file = Box("201").FileOf(fax_);
+  const std::string aside = temp_.Path() + "/aside";
+  std::filesystem::rename(file, aside);
+  ASSERT_EQ(1u, ReadChanges().size());  // not confirmed: its number is given up
+  std::filesystem::rename(aside, file);
+  const std::vector<MailboxView> list = ReadChanges();
+  ASSERT_EQ(1u, list.size());
+  EXPECT_EQ(std::vector<uint32_t>{numbers.at(fax_)}, list[0].NumbersOf('F', kRemoved));
+  const std::vector<uint32_t> fresh = list[0].NumbersOf('F', 0);
+  ASSERT_EQ(1u, fresh.size());
+  EXPECT_NE(numbers.at(fax_), fresh[0]);
+}
+
 TEST_F(ReadTest, ConfirmationMustHandBackTheHeadOfTheLastListRead) {
   ReadAllConfirmed();
   Box("202").Deliver(sample::Fax());
@@ -145,12 +162,61 @@ TEST_F(ReadTest, NumbersStayAcrossARestart) {
   for (const auto& [name, number] : before) EXPECT_NE(number, fresh[0]) << name;
 }
 
-TEST_F(ReadTest, RenameCaughtHalfWayAsksForAFullReadOfThatMailbox) {
+TEST_F(ReadTest, DamagedNumberFileNeverGivesANumberTwice) {
+  const std::map<std::string, uint32_t> before = ReadAllConfirmed();
+  DeInicializaceK9Komunikace();
+  // Without its "next" line and with one entry garbled, and mailbox 201
+  // gone from the configuration.
+  const std::string path = workDirectory_ + "/agentk9-" + std::to_string(geteuid()) + ".numbers";
+  std::string text = ReadFile(path), kept;
+  std::istringstream lines(text);
+  bool garbled = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("next ")) continue;
+    if (!garbled && line.find(" 201 " + voice_[0]) != std::string::npos) {
+      line = "x" + line;
+      garbled = true;
+    }
+    kept += line + "\n";
+  }
+  ASSERT_TRUE(garbled) << text;
+  WriteFile(path, kept);
+  Restart();
+  const std::vector<MailboxView> list = ReadAll();
+  ASSERT_EQ(2u, list.size());
+  const std::vector<uint32_t> numbers = list[0].AllNumbers();
+  const std::set<uint32_t> after(numbers.begin(), numbers.end());
+  ASSERT_EQ(5u, after.size()) << "no number twice";
+  for (const auto& [name, number] : before) {
+    if (name != voice_[0]) {
+      EXPECT_EQ(1u, after.count(number)) << name << " kept its number";
+    }
+  }
+  EXPECT_EQ(0u, after.count(before.at(voice_[0]))) << "a fresh number for the garbled entry";
+  EXPECT_EQ(0u, after.count(list[1].AllNumbers().at(0)));
+
+  DeInicializaceK9Komunikace();
+  WriteConfig("", {{"Sales", "202"}});
+  Restart();
+  EXPECT_EQ(std::string::npos, ReadFile(path).find(" 201 ")) << "entries of a mailbox let go";
+}
+
+// A reader that lists a folder while a mail client renames a message sees
+// the old and the new name of it.
+struct HalfWayRename {
+  const char* Name;
+  bool FromNew;  // moved from new/ to cur/, else renamed within cur/
+};
+
+void PrintTo(const HalfWayRename& c, std::ostream* os) { *os << c.Name; }
+
+class RenameRaceTest : public ReadTest, public ::testing::WithParamInterface<HalfWayRename> {};
+
+TEST_P(RenameRaceTest, AsksForAFullReadOfThatMailboxAlone) {
   ReadAllConfirmed();
-  // A reader saw the old and the new name of one message: a mail client
-  // renaming cur/x:2, to cur/x:2,S while the folder was listed.
-  const std::string old = Box("201").FileOf(sms_[1]);
-  std::filesystem::copy_file(old, Box("201").Path() + "/cur/" + sms_[1] + ":2,S");
+  const std::string unique = GetParam().FromNew ? sms_[0] : sms_[1];
+  const std::string old = Box("201").FileOf(unique);
+  std::filesystem::copy_file(old, Box("201").Path() + "/cur/" + unique + ":2,S");
   Box("202").Deliver(sample::Sms());
 
   std::vector<MailboxView> list;
@@ -172,13 +238,34 @@ TEST_F(ReadTest, RenameCaughtHalfWayAsksForAFullReadOfThatMailbox) {
   EXPECT_EQ(0, reread[0].Status);
   EXPECT_EQ(2, reread[0].CountOf('H'));
   EXPECT_EQ(1, reread[0].CountOf('F'));
-  EXPECT_EQ(1, reread[0].CountOf('S')) << "the renamed message counts once, as seen";
+  EXPECT_EQ(1, reread[0].CountOf('S')) << "the message counts once, under its newer name: seen";
   EXPECT_EQ("202", ReadBlock(head_)[1].Number) << "the list block is still valid";
   EXPECT_EQ(0, PotvrdPreneseniZmenVeSchrance(&current));
   EXPECT_EQ(0, Confirm());
 
   std::filesystem::remove(old);  // the rename completes
   EXPECT_TRUE(ReadChanges().empty()) << "the full re-read is what was confirmed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Agentk9, RenameRaceTest,
+                         ::testing::Values(HalfWayRename{"WithinCur", false},
+                                           HalfWayRename{"FromNewToCur", true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(ReadTest, ReReadOfAListedMailboxOutranksTheListRead) {
+  ReadAllConfirmed();
+  Box("202").Deliver(sample::Voice());
+  ReadChanges();
+  ASSERT_NE(nullptr, head_);
+  Box("202").Deliver(sample::Fax());  // after the list read, before the re-read
+  TK9Mailbox* current = head_;
+  TK9ReadRequest request{};
+  request.Mode = K9_READ_ALL;
+  ASSERT_EQ(0, NactiZmenyVeSchrance(&current, &request, head_));
+  EXPECT_EQ(1, ReadBlock(current)[0].CountOf('F'));
+  EXPECT_EQ(0, PotvrdPreneseniZmenVeSchrance(&current));
+  EXPECT_EQ(0, Confirm());
+  EXPECT_TRUE(ReadChanges().empty()) << "the fax was counted by the re-read";
 }
 
 TEST_F(ReadTest, UnreadableMailboxIsReportedOnceUntilItCanBeReadAgain) {
@@ -227,11 +314,24 @@ TEST_F(ReadTest, ChangeReadBeforeAnyFullReadAsksForFullReads) {
   for (const MailboxView& box : list) EXPECT_EQ(K9_STATUS_READ_AGAIN, box.Status);
 }
 
-TEST_F(ReadTest, QuickTestSeesAFlagChangeWithinTheSameFolderTick) {
+// Sets the modification times of both folders of the mailboxes.
+void SetFolderTimes(std::initializer_list<Maildir*> boxes, time_t when) {
+  const timespec times[2] = {{when, 0}, {when, 0}};
+  for (Maildir* box : boxes)
+    for (const char* sub : {"/new", "/cur"})
+      ASSERT_EQ(0, utimensat(AT_FDCWD, (box->Path() + sub).c_str(), times, 0));
+}
+
+TEST_F(ReadTest, QuickTestListsFoldersWhoseTimesCannotBeTrusted) {
+  // Folder times as recent as the read (here ahead of it, as a file
+  // server's clock may be): a later change may leave them as they are, on a
+  // file system that stamps coarsely. Only a listing tells.
+  const time_t ahead = time(nullptr) + 30;
+  SetFolderTimes({&Box("201"), &Box("202")}, ahead);
   ReadAllConfirmed();
-  // Renames inside cur/ right after the confirmation: the folder's time may
-  // not move on a coarse clock, the listing does.
+  EXPECT_EQ(0, RychlyTestZmenVeSchrankach());
   Box("201").SetFlags(sms_[1], "S");
+  SetFolderTimes({&Box("201")}, ahead);
   EXPECT_NE(0, RychlyTestZmenVeSchrankach());
 }
 
@@ -239,10 +339,7 @@ TEST_F(ReadTest, QuickTestComparesFolderTimesOnceTheyAreOldEnough) {
   ReadAllConfirmed();
   // Folder times two minutes old: a later change would stamp them anew, so
   // equal times mean nothing changed.
-  const timespec old[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
-  for (const char* sub : {"/new", "/cur"})
-    for (const char* box : {"201", "202"})
-      ASSERT_EQ(0, utimensat(AT_FDCWD, (Box(box).Path() + sub).c_str(), old, 0));
+  SetFolderTimes({&Box("201"), &Box("202")}, time(nullptr) - 120);
   EXPECT_NE(0, RychlyTestZmenVeSchrankach()) << "the times differ from the confirmed ones";
   EXPECT_TRUE(ReadChanges().empty()) << "but no message came or went";
   EXPECT_EQ(0, Confirm());

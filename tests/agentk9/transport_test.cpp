@@ -86,6 +86,8 @@ struct SendmailCase {
   int32_t Result;
 };
 
+void PrintTo(const SendmailCase& c, std::ostream* os) { *os << c.Name; }
+
 class SendmailRefusalTest : public TransportTest,
                             public ::testing::WithParamInterface<SendmailCase> {};
 
@@ -127,6 +129,8 @@ struct AddressCase {
   const char* Subject;
   int32_t Result;
 };
+
+void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.Name; }
 
 class UntrustedInputTest : public TransportTest,
                            public ::testing::WithParamInterface<AddressCase> {};
@@ -213,6 +217,8 @@ struct SmsCase {
   const char* Text;
   const char* File;
 };
+
+void PrintTo(const SmsCase& c, std::ostream* os) { *os << c.Name; }
 
 class SmsSpoolTest : public TransportTest, public ::testing::WithParamInterface<SmsCase> {};
 

@@ -67,7 +67,7 @@ write_config() {
 # libagentk9.so configuration of the demo (make-maildirs.sh).
 [transport]
 sendmail = $dest/sendmail
-sendmail_timeout = 30
+sendmail_timeout = 10
 sms_spool = $dest/sms-outgoing
 mail_spool = $dest/mail-outgoing
 from = Vesta Agent <vesta-agent@localhost>
