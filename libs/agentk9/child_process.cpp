@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -40,7 +41,7 @@ struct Pipe {
 
 // Between fork and exec only async-signal-safe calls: the agent has threads.
 [[noreturn]] void ExecChild(const char* program, char* const argv[], int input, int output,
-                            int startError) {
+                            int startError, int openMax) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -51,7 +52,9 @@ struct Pipe {
   if (dup2(input, 0) < 0 || dup2(output, 1) < 0 || dup2(output, 2) < 0 || dup2(startError, 3) < 0)
     _exit(127);
   fcntl(3, F_SETFD, FD_CLOEXEC);
-  close_range(4, UINT_MAX, 0);
+  // Nothing of the agent's (its serial line, its sockets) passes to sendmail.
+  if (close_range(4, UINT_MAX, 0) != 0)
+    for (int fd = 4; fd < openMax; ++fd) close(fd);
   execve(program, argv, environ);
   const int error = errno;
   ssize_t ignored = write(3, &error, sizeof error);
@@ -89,10 +92,14 @@ class SigpipeBlock {
 
 class ChildWatch {
  public:
-  ChildWatch(pid_t pid, UniqueFd input, UniqueFd output, std::string_view data,
-             int64_t deadline, const std::atomic<bool>& stop)
-      : pid_(pid), input_(std::move(input)), output_(std::move(output)), data_(data),
-        deadline_(deadline), stop_(stop) {}
+  ChildWatch(pid_t pid, UniqueFd input, UniqueFd output, std::string_view data, int64_t deadline,
+             const std::atomic<bool>& stop)
+      : pid_(pid),
+        input_(std::move(input)),
+        output_(std::move(output)),
+        data_(data),
+        deadline_(deadline),
+        stop_(stop) {}
 
   ChildOutcome Wait();
 
@@ -206,6 +213,7 @@ ChildOutcome RunWithInput(const std::string& program, const std::vector<std::str
     failed.Code = errno;
     return failed;
   }
+  const long openMax = std::min(sysconf(_SC_OPEN_MAX), 65536L);
   SigpipeBlock sigpipeBlock;
   const pid_t pid = fork();
   if (pid < 0) {
@@ -213,7 +221,8 @@ ChildOutcome RunWithInput(const std::string& program, const std::vector<std::str
     return failed;
   }
   if (pid == 0)
-    ExecChild(program.c_str(), argv.data(), in.Read.Get(), out.Write.Get(), startError.Write.Get());
+    ExecChild(program.c_str(), argv.data(), in.Read.Get(), out.Write.Get(), startError.Write.Get(),
+              static_cast<int>(openMax));
   setpgid(pid, pid);  // also here, so that a kill of the group cannot come first
   in.Read.Reset();
   out.Write.Reset();

@@ -13,9 +13,9 @@ namespace agentk9 {
 struct ChildOutcome {
   enum class Kind { Exited, Signalled, NotStarted, TimedOut, Stopped, Lost };
   Kind How = Kind::NotStarted;
-  int Code = 0;        // exit status, signal number or errno of the start
+  int Code = 0;               // exit status, signal number or errno of the start
   bool InputWritten = false;  // all of the input went into its pipe
-  std::string Output;  // the first 4 KiB of its standard output and error
+  std::string Output;         // the first 4 KiB of its standard output and error
 };
 
 ChildOutcome RunWithInput(const std::string& program, const std::vector<std::string>& arguments,

@@ -11,10 +11,14 @@ std::atomic<uint32_t> currentLevel{0};
 
 int PriorityOf(LogLevel level) {
   switch (level) {
-    case LogLevel::Error: return LOG_ERR;
-    case LogLevel::Notice: return LOG_NOTICE;
-    case LogLevel::Info: return LOG_INFO;
-    case LogLevel::Debug: break;
+    case LogLevel::Error:
+      return LOG_ERR;
+    case LogLevel::Notice:
+      return LOG_NOTICE;
+    case LogLevel::Info:
+      return LOG_INFO;
+    case LogLevel::Debug:
+      break;
   }
   return LOG_DEBUG;
 }

@@ -43,8 +43,8 @@ AGENTK9_EXPORT int32_t InicializaceK9Komunikace(const char* configPath, const ch
     std::lock_guard<std::mutex> hold(gatewayMutex);
     if (gateway) return K9_ERR_ALREADY_READY;
     stopRequested.store(false);
-    const agentk9::StartSettings settings{TextOf(configPath), TextOf(user),
-                                          TextOf(workDirectory), TextOf(password)};
+    const agentk9::StartSettings settings{TextOf(configPath), TextOf(user), TextOf(workDirectory),
+                                          TextOf(password)};
     return agentk9::Gateway::Open(settings, stopRequested, gateway);
   } catch (...) {
     gateway.reset();
@@ -66,7 +66,8 @@ AGENTK9_EXPORT int32_t NactiZmenyVeSchrankach(TK9Mailbox** head, TK9ReadRequest*
 AGENTK9_EXPORT int32_t NactiZmenyVeSchrance(TK9Mailbox** current, TK9ReadRequest* request,
                                             TK9Mailbox* listed) {
   if (!current || !request) return K9_ERR_ARGUMENT;
-  return WithGateway([&](agentk9::Gateway& g) { return g.ReadOne(request->Mode, listed, current); });
+  return WithGateway(
+      [&](agentk9::Gateway& g) { return g.ReadOne(request->Mode, listed, current); });
 }
 
 AGENTK9_EXPORT int32_t PotvrdPreneseniZmenVeSchrance(TK9Mailbox** current) {

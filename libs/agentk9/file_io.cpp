@@ -83,7 +83,8 @@ uint64_t RandomBits() {
   if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
     struct timespec now {};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    bits = static_cast<uint64_t>(now.tv_nsec) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(getpid());
+    bits = static_cast<uint64_t>(now.tv_nsec) * 0x9E3779B97F4A7C15ull ^
+           static_cast<uint64_t>(getpid());
   }
   return bits;
 }

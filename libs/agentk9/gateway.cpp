@@ -35,7 +35,8 @@ int LockWorkDirectory(const std::string& path, UniqueFd& lock) {
   lock.Reset(open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
   struct stat st {};
   if (!lock.Valid() || fstat(lock.Get(), &st) != 0 || st.st_uid != geteuid()) {
-    Log(LogLevel::Error, "cannot use " + path + ": " + (lock.Valid() ? "not ours" : ErrnoText(errno)));
+    Log(LogLevel::Error,
+        "cannot use " + path + ": " + (lock.Valid() ? "not ours" : ErrnoText(errno)));
     return K9_ERR_WORK_DIRECTORY;
   }
   if (flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) {
@@ -95,8 +96,10 @@ int Gateway::Open(const StartSettings& settings, const std::atomic<bool>& stop,
 
 Gateway::Gateway(GatewayConfig config, StartSettings settings, UniqueFd lock,
                  std::string registryPath, const std::atomic<bool>& stop)
-    : settings_(std::move(settings)), lock_(std::move(lock)),
-      registry_(std::move(registryPath)), stop_(stop), scanner_(registry_, stop),
+    : settings_(std::move(settings)),
+      lock_(std::move(lock)),
+      registry_(std::move(registryPath)),
+      scanner_(registry_, stop),
       transports_(config.Transport, stop) {
   for (MailboxConfig& mailbox : config.Mailboxes) {
     mailboxes_.emplace_back();
@@ -117,11 +120,11 @@ void Gateway::SaveRegistry() {
 
 bool Gateway::AnyChange() {
   for (MailboxState& state : mailboxes_) {
-    FolderTimes times;
     switch (state.Known) {
-      case Knowledge::Nothing: return true;
+      case Knowledge::Nothing:
+        return true;
       case Knowledge::FailureReported:
-        if (ReadFolderTimes(state.Config.Maildir, times) == 0) return true;
+        if (scanner_.Readable(state.Config)) return true;
         break;
       case Knowledge::Confirmed:
         if (scanner_.ChangedSince(state.Config, state.Stamp)) return true;
@@ -134,14 +137,12 @@ bool Gateway::AnyChange() {
 bool Gateway::ReportMailbox(int32_t mode, size_t index, std::vector<ReportedMailbox>& reports) {
   MailboxState& state = mailboxes_[index];
   if (mode == K9_READ_CHANGES) {
-    FolderTimes times;
     switch (state.Known) {
       case Knowledge::Nothing:
         reports.push_back(ReadAgainReport(state.Config));
         return true;
       case Knowledge::FailureReported:  // told once; again when it can be read
-        if (ReadFolderTimes(state.Config.Maildir, times) == 0)
-          reports.push_back(ReadAgainReport(state.Config));
+        if (scanner_.Readable(state.Config)) reports.push_back(ReadAgainReport(state.Config));
         return true;
       case Knowledge::Confirmed:
         if (!scanner_.ChangedSince(state.Config, state.Stamp)) return true;
@@ -156,8 +157,8 @@ bool Gateway::ReportMailbox(int32_t mode, size_t index, std::vector<ReportedMail
   }
   ReportedMailbox report = mode == K9_READ_ALL ? FullReport(state.Config, scan.Present)
                                                : ChangeReport(state.Config, state.Confirmed, scan);
-  Log(LogLevel::Info, "mailbox " + state.Config.Number + (mode == K9_READ_ALL ? " all:" : " changes:") +
-                          CountsText(report));
+  Log(LogLevel::Info, "mailbox " + state.Config.Number +
+                          (mode == K9_READ_ALL ? " all:" : " changes:") + CountsText(report));
   if (mode == K9_READ_ALL || HasMessages(report)) reports.push_back(std::move(report));
   list_.Pending[index] = {std::move(scan.Present), scan.Stamp};
   return true;

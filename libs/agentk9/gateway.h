@@ -80,7 +80,6 @@ class Gateway {
   StartSettings settings_;
   UniqueFd lock_;
   NumberRegistry registry_;
-  const std::atomic<bool>& stop_;
   MailboxScanner scanner_;
   Transports transports_;
   std::vector<MailboxState> mailboxes_;

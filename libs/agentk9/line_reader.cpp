@@ -31,8 +31,8 @@ bool LineReader::Next(std::string& line) {
     any = true;
     const char* start = buffer_ + begin_;
     const void* found = std::memchr(start, '\n', end_ - begin_);
-    const size_t length = found ? static_cast<size_t>(static_cast<const char*>(found) - start)
-                                : end_ - begin_;
+    const size_t length =
+        found ? static_cast<size_t>(static_cast<const char*>(found) - start) : end_ - begin_;
     const size_t room = kKeptPerLine - std::min(kKeptPerLine, line.size());
     line.append(start, std::min(length, room));
     begin_ += length;

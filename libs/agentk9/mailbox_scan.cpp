@@ -37,8 +37,7 @@ bool MailboxScanner::ChooseFiles(const std::vector<ListedFile>& files,
   return duplicates;
 }
 
-bool MailboxScanner::Identify(const MailboxConfig& mailbox, const Chosen& file,
-                              MessageInfo& info) {
+bool MailboxScanner::Identify(const MailboxConfig& mailbox, const Chosen& file, MessageInfo& info) {
   if (const auto known = registry_.Find(mailbox.Number, file.Name.Unique)) {
     info = {known->Number, known->Kind};
     return true;
@@ -48,8 +47,11 @@ bool MailboxScanner::Identify(const MailboxConfig& mailbox, const Chosen& file,
   UniqueFd fd = OpenRegularFileAt(AT_FDCWD, path);
   if (!fd.Valid() && errno == ENOENT) return false;
   MessageKind kind = MessageKind::Sms;
-  if (fd.Valid()) kind = ClassifyMessageFile(fd.Get(), stop_);
-  else Log(LogLevel::Error, "cannot read " + path + ", counted as SMS: " + ErrnoText(errno));
+  if (fd.Valid())
+    kind = ClassifyMessageFile(fd.Get(), stop_);
+  else
+    Log(LogLevel::Error, "cannot read " + path + ", counted as SMS: " + ErrnoText(errno));
+  if (stop_.load(std::memory_order_relaxed)) return false;  // typed half-way: not kept
   const RegisteredMessage registered = registry_.Register(mailbox.Number, file.Name.Unique, kind);
   info = {registered.Number, registered.Kind};
   Log(LogLevel::Debug, "mailbox " + mailbox.Number + ": " + file.Name.Unique + " is number " +
@@ -57,47 +59,68 @@ bool MailboxScanner::Identify(const MailboxConfig& mailbox, const Chosen& file,
   return true;
 }
 
-MailboxScan MailboxScanner::Scan(const MailboxConfig& mailbox) {
-  MailboxScan scan;
+bool MailboxScanner::ListNow(const MailboxConfig& mailbox, MailboxScan& scan,
+                             std::vector<ListedFile>& files) {
   scan.Stamp.TakenAt = WallClockNow();
-  std::vector<ListedFile> files;
   int error = ReadFolderTimes(mailbox.Maildir, scan.Stamp.Times);
   if (!error) error = ListMaildir(mailbox.Maildir, stop_, files);
-  if (error) {
-    scan.Error = ScanError(error);
-    if (error != ECANCELED)
-      Log(LogLevel::Error, "mailbox " + mailbox.Number + ": cannot read " + mailbox.Maildir +
-                               ": " + ErrnoText(error));
-    return scan;
+  if (!error) return true;
+  scan.Error = ScanError(error);
+  if (error != ECANCELED)
+    Log(LogLevel::Error,
+        "mailbox " + mailbox.Number + ": cannot read " + mailbox.Maildir + ": " + ErrnoText(error));
+  return false;
+}
+
+bool MailboxScanner::IdentifyAll(const MailboxConfig& mailbox,
+                                 const std::map<std::string, Chosen>& chosen, MailboxScan& scan) {
+  bool vanished = false;
+  for (const auto& [unique, file] : chosen) {
+    if (stop_.load(std::memory_order_relaxed)) break;
+    MessageInfo info;
+    if (FlagsMarkGone(file.Name.Flags))
+      scan.MarkedGone.insert(unique);
+    else if (Identify(mailbox, file, info))
+      scan.Present[unique] = info;
+    else
+      vanished = true;
   }
+  return vanished;
+}
+
+MailboxScan MailboxScanner::Scan(const MailboxConfig& mailbox) {
+  MailboxScan scan;
+  std::vector<ListedFile> files;
+  if (!ListNow(mailbox, scan, files)) return scan;
   std::map<std::string, Chosen> chosen;
   const bool duplicates = ChooseFiles(files, chosen);
-  bool vanished = false;
-  std::set<std::string> listedNames;
-  for (const auto& [unique, file] : chosen) {
-    if (stop_.load(std::memory_order_relaxed)) {
-      scan.Error = K9_ERR_STOPPED;
-      return scan;
-    }
-    listedNames.insert(unique);
-    if (FlagsMarkGone(file.Name.Flags)) {
-      scan.MarkedGone.insert(unique);
-      continue;
-    }
-    MessageInfo info;
-    if (Identify(mailbox, file, info)) scan.Present[unique] = info;
-    else vanished = true;
+  const bool vanished = IdentifyAll(mailbox, chosen, scan);
+  if (stop_.load(std::memory_order_relaxed)) {
+    scan.Error = K9_ERR_STOPPED;
+    return scan;
   }
   FolderTimes after;
   const bool moved = ReadFolderTimes(mailbox.Maildir, after) != 0 || !(after == scan.Stamp.Times);
   const bool racyDuplicates = duplicates && WithinCoarseWindow(after, scan.Stamp.TakenAt);
   scan.Stable = !moved && !vanished && !racyDuplicates;
   scan.Stamp.Signature = ListingSignature(files);
-  if (scan.Stable) registry_.Prune(mailbox.Number, listedNames);
-  else Log(LogLevel::Notice, "mailbox " + mailbox.Number + " changed while it was read");
-  if (duplicates && !racyDuplicates)
+  if (!scan.Stable) {
+    Log(LogLevel::Notice, "mailbox " + mailbox.Number + " changed while it was read");
+    return scan;
+  }
+  std::set<std::string> listedNames;
+  for (const auto& entry : chosen) listedNames.insert(entry.first);
+  registry_.Prune(mailbox.Number, listedNames);
+  if (duplicates)
     Log(LogLevel::Notice, "mailbox " + mailbox.Number + " holds two files of one message");
   return scan;
+}
+
+bool MailboxScanner::Readable(const MailboxConfig& mailbox) {
+  FolderTimes times;
+  std::vector<ListedFile> files;
+  return ReadFolderTimes(mailbox.Maildir, times) == 0 &&
+         ListMaildir(mailbox.Maildir, stop_, files) == 0;
 }
 
 bool MailboxScanner::ChangedSince(const MailboxConfig& mailbox, FolderStamp& stamp) {

@@ -43,6 +43,9 @@ class MailboxScanner {
 
   MailboxScan Scan(const MailboxConfig& mailbox);
 
+  // Whether its folders can be listed.
+  bool Readable(const MailboxConfig& mailbox);
+
   // Whether the folders differ from the stamp. Compares the modification
   // times; when they are too recent to be trusted, compares a listing of
   // the names and, when it matches, renews the stamp's time.
@@ -53,6 +56,11 @@ class MailboxScanner {
     const ListedFile* File = nullptr;
     MaildirName Name;
   };
+  // Folder times and names now; false (and scan.Error) when they cannot be read.
+  bool ListNow(const MailboxConfig& mailbox, MailboxScan& scan, std::vector<ListedFile>& files);
+  // Sorts the files into present and marked gone; true when one vanished.
+  bool IdentifyAll(const MailboxConfig& mailbox, const std::map<std::string, Chosen>& chosen,
+                   MailboxScan& scan);
   // One file per unique name; true when a name was listed more than once.
   bool ChooseFiles(const std::vector<ListedFile>& files, std::map<std::string, Chosen>& chosen);
   // False when the file vanished since it was listed.

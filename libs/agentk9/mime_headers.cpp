@@ -17,8 +17,10 @@ std::string WithoutComments(std::string_view value) {
     const char c = value[i];
     if (quoted) {
       out += c;
-      if (c == '\\' && i + 1 < value.size()) out += value[++i];
-      else if (c == '"') quoted = false;
+      if (c == '\\' && i + 1 < value.size())
+        out += value[++i];
+      else if (c == '"')
+        quoted = false;
     } else if (c == '(') {
       ++depth;
     } else if (c == ')' && depth > 0) {
@@ -43,8 +45,10 @@ std::vector<std::string> SplitParameters(std::string_view value) {
       continue;
     }
     if (c == '"') quoted = !quoted;
-    if (c == ';' && !quoted) parts.emplace_back();
-    else parts.back() += c;
+    if (c == ';' && !quoted)
+      parts.emplace_back();
+    else
+      parts.back() += c;
   }
   return parts;
 }

@@ -21,8 +21,7 @@ struct HeaderField {
 std::vector<HeaderField> ReadHeaderSection(LineReader& reader, size_t maxKeptBytes);
 
 // The first field of that name (letter case ignored).
-std::optional<std::string> FindField(const std::vector<HeaderField>& fields,
-                                     std::string_view name);
+std::optional<std::string> FindField(const std::vector<HeaderField>& fields, std::string_view name);
 
 struct ContentType {
   std::string Type;     // lower case, "text" when the field is absent

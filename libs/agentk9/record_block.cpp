@@ -61,8 +61,8 @@ void PutMailbox(std::vector<uint8_t>& block, uint64_t offset, const ReportedMail
   Put(block, offset, record);
   for (size_t i = 0; i < mailbox.Groups.size(); ++i) {
     const ReportedGroup& group = mailbox.Groups[i];
-    const uint64_t after = groupOffset + sizeof(TK9MessageGroup) +
-                           group.Messages.size() * sizeof(TK9Message);
+    const uint64_t after =
+        groupOffset + sizeof(TK9MessageGroup) + group.Messages.size() * sizeof(TK9Message);
     const bool last = i + 1 == mailbox.Groups.size();
     groupOffset = PutGroup(block, groupOffset, group, last ? 0 : static_cast<K9Ref>(after));
   }

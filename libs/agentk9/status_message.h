@@ -13,7 +13,7 @@ struct StatusMessage {
   char AddressType = 0;  // 'I' Internet mail, 'Q' SMS, others to the mail spool
   std::string Subject;
   std::string Text;
-  char Flag = 0;         // 1 local trap, '1' relayed from the exchange; logged only
+  char Flag = 0;  // 1 local trap, '1' relayed from the exchange; logged only
 };
 
 // 0, or the K9_ERR_ number that refuses the message.

@@ -2,32 +2,43 @@
 
 #include <iconv.h>
 
-#include <cerrno>
+#include <algorithm>
+#include <cstdint>
 
 namespace agentk9 {
 namespace {
 
 constexpr size_t kEncodedWordBytes = 45;  // 60 base64 characters, 75 with the wrapping
 
+// A lead byte's sequence length and the least code point it may carry
+// (longer forms are invalid); length 0 for a byte no sequence begins with.
+struct Lead {
+  size_t Length;
+  uint32_t Min;
+};
+
+Lead LeadOf(unsigned char byte) {
+  if (byte < 0x80) return {1, 0};
+  if (byte >= 0xC2 && byte <= 0xDF) return {2, 0x80};
+  if (byte >= 0xE0 && byte <= 0xEF) return {3, 0x800};
+  if (byte >= 0xF0 && byte <= 0xF4) return {4, 0x10000};
+  return {0, 0};
+}
+
 // Length of the UTF-8 sequence starting at text[i], 0 when invalid.
 size_t SequenceLength(std::string_view text, size_t i) {
-  const unsigned char lead = static_cast<unsigned char>(text[i]);
-  size_t length;
-  uint32_t min;
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) length = 2, min = 0x80;
-  else if (lead >= 0xE0 && lead <= 0xEF) length = 3, min = 0x800;
-  else if (lead >= 0xF0 && lead <= 0xF4) length = 4, min = 0x10000;
-  else return 0;
-  if (i + length > text.size()) return 0;
-  uint32_t code = lead & (0xFF >> (length + 1));
-  for (size_t k = 1; k < length; ++k) {
+  const unsigned char byte = static_cast<unsigned char>(text[i]);
+  const Lead lead = LeadOf(byte);
+  if (lead.Length <= 1) return lead.Length;
+  if (i + lead.Length > text.size()) return 0;
+  uint32_t code = byte & (0xFF >> (lead.Length + 1));
+  for (size_t k = 1; k < lead.Length; ++k) {
     const unsigned char next = static_cast<unsigned char>(text[i + k]);
     if ((next & 0xC0) != 0x80) return 0;
     code = (code << 6) | (next & 0x3F);
   }
-  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
+  if (code < lead.Min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return lead.Length;
 }
 
 std::string Cp1250ToUtf8(std::string_view text) {

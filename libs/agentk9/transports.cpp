@@ -54,12 +54,15 @@ int Transports::Send(const StatusMessage& message) {
                            (message.AddressType ? message.AddressType : '0') + " with flag " +
                            std::to_string(static_cast<unsigned char>(message.Flag)));
   switch (message.AddressType) {
-    case 'I': return SendThroughSendmail(message);
-    case 'Q': return SpoolSms(message);
+    case 'I':
+      return SendThroughSendmail(message);
+    case 'Q':
+      return SpoolSms(message);
     case 0:
       Log(LogLevel::Error, "message to " + message.Address + " refused: no address type");
       return K9_ERR_NO_TRANSPORT;
-    default: return SpoolMail(message);
+    default:
+      return SpoolMail(message);
   }
 }
 
@@ -76,7 +79,8 @@ int Transports::SendThroughSendmail(const StatusMessage& message) {
   if (result == 0) {
     Log(LogLevel::Notice, "mail to " + message.Address + " handed to " + config_.Sendmail);
   } else {
-    Log(LogLevel::Error, "mail to " + message.Address + " refused: " + config_.Sendmail + " " + why);
+    Log(LogLevel::Error,
+        "mail to " + message.Address + " refused: " + config_.Sendmail + " " + why);
   }
   if (!outcome.Output.empty()) Log(LogLevel::Debug, "sendmail said: " + outcome.Output);
   return result;

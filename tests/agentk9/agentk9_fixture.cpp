@@ -49,8 +49,8 @@ Maildir::Maildir(std::string path) : path_(std::move(path)) {
 }
 
 std::string Maildir::Deliver(const std::string& content) {
-  const std::string unique = "1700000000.M" + std::to_string(++delivered_) + "P" +
-                             std::to_string(getpid()) + ".test";
+  const std::string unique =
+      "1700000000.M" + std::to_string(++delivered_) + "P" + std::to_string(getpid()) + ".test";
   WriteFile(path_ + "/tmp/" + unique, content);
   std::filesystem::rename(path_ + "/tmp/" + unique, path_ + "/new/" + unique);
   return unique;
@@ -73,7 +73,8 @@ namespace sample {
 
 std::string Sms(const std::string& text) {
   return "From: +420603123456 <sms@example.com>\nSubject: SMS\n"
-         "Content-Type: text/plain; charset=UTF-8\n\n" + text + "\n";
+         "Content-Type: text/plain; charset=UTF-8\n\n" +
+         text + "\n";
 }
 
 namespace {
@@ -81,7 +82,9 @@ std::string WithAttachment(const std::string& mediaType) {
   return "From: gateway@example.com\nMIME-Version: 1.0\n"
          "Content-Type: multipart/mixed; boundary=\"b1\"\n\n"
          "preamble\n--b1\nContent-Type: text/plain\n\nsee the attachment\n"
-         "--b1\nContent-Type: " + mediaType + "\nContent-Transfer-Encoding: base64\n\n"
+         "--b1\nContent-Type: " +
+         mediaType +
+         "\nContent-Transfer-Encoding: base64\n\n"
          "AAAA\n--b1--\n";
 }
 }  // namespace
@@ -119,8 +122,8 @@ int32_t Agentk9Test::Init(const std::string& transportLines) {
 
 void Agentk9Test::Restart() {
   DeInicializaceK9Komunikace();
-  ASSERT_EQ(0, InicializaceK9Komunikace(configPath_.c_str(), "user", workDirectory_.c_str(),
-                                        "secret"));
+  ASSERT_EQ(
+      0, InicializaceK9Komunikace(configPath_.c_str(), "user", workDirectory_.c_str(), "secret"));
 }
 
 Maildir& Agentk9Test::Box(const std::string& number) { return boxes_.at(number); }

@@ -19,7 +19,9 @@ std::string TextAt(const void* block, uint32_t offset, size_t width) {
 }
 
 // A reference ahead of the record that holds it: the walk cannot loop.
-bool Forward(uint32_t from, uint32_t ref, uint32_t maxBytes) { return ref > from && ref < maxBytes; }
+bool Forward(uint32_t from, uint32_t ref, uint32_t maxBytes) {
+  return ref > from && ref < maxBytes;
+}
 
 }  // namespace
 
@@ -60,7 +62,8 @@ std::vector<MailboxView> ReadBlock(const void* head, uint32_t maxBytes) {
       for (uint32_t message = At<uint32_t>(head, group + 3), prior = group; message != 0;) {
         EXPECT_TRUE(Forward(prior, message, maxBytes)) << "message reference " << message;
         if (!Forward(prior, message, maxBytes)) break;
-        groupView.Messages.push_back({At<uint32_t>(head, message + 4), At<uint32_t>(head, message + 8)});
+        groupView.Messages.push_back(
+            {At<uint32_t>(head, message + 4), At<uint32_t>(head, message + 8)});
         prior = message;
         message = At<uint32_t>(head, message + 54);
       }

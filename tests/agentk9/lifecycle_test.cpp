@@ -25,10 +25,22 @@ int32_t ReadOneAll() {
 
 const std::vector<UnreadyCall>& CallsThatNeedAGateway() {
   static const std::vector<UnreadyCall> calls = {
-      {"read list", [] { TK9Mailbox* head; return ReadRequest(&head, K9_READ_ALL); }},
+      {"read list",
+       [] {
+         TK9Mailbox* head;
+         return ReadRequest(&head, K9_READ_ALL);
+       }},
       {"read one", ReadOneAll},
-      {"confirm list", [] { TK9Mailbox* head = nullptr; return PotvrdPreneseniZmenVeSchrankach(&head); }},
-      {"confirm one", [] { TK9Mailbox* current = nullptr; return PotvrdPreneseniZmenVeSchrance(&current); }},
+      {"confirm list",
+       [] {
+         TK9Mailbox* head = nullptr;
+         return PotvrdPreneseniZmenVeSchrankach(&head);
+       }},
+      {"confirm one",
+       [] {
+         TK9Mailbox* current = nullptr;
+         return PotvrdPreneseniZmenVeSchrance(&current);
+       }},
       {"send", [] { return PosliStavovouZpravu("a@example.com", 'I', "s", "t", 1); }},
   };
   return calls;
@@ -57,7 +69,8 @@ class BadConfigTest : public Agentk9Test, public ::testing::WithParamInterface<B
 
 TEST_P(BadConfigTest, IsRefused) {
   WriteFile(configPath_, GetParam().Text);
-  EXPECT_EQ(K9_ERR_CONFIG, InicializaceK9Komunikace(configPath_.c_str(), "", workDirectory_.c_str(), ""));
+  EXPECT_EQ(K9_ERR_CONFIG,
+            InicializaceK9Komunikace(configPath_.c_str(), "", workDirectory_.c_str(), ""));
   EXPECT_EQ(K9_ERR_NOT_READY, PosliStavovouZpravu("a@example.com", 'I', "s", "t", 1));
 }
 
@@ -70,7 +83,8 @@ const BadConfig kBadConfigs[] = {
     {"RelativeSendmail", "[transport]\nsendmail = sendmail\n"},
     {"MailboxWithoutNumber", "[mailbox]\nname = A\nmaildir = /m\n"},
     {"SameNumberTwice",
-     "[mailbox]\nname = A\nnumber = 201\nmaildir = /a\n[mailbox]\nname = B\nnumber = 201\nmaildir = /b\n"},
+     "[mailbox]\nname = A\nnumber = 201\nmaildir = /a\n[mailbox]\nname = B\nnumber = 201\nmaildir "
+     "= /b\n"},
     {"KeyTwice", "[mailbox]\nname = A\nname = B\nnumber = 201\nmaildir = /a\n"},
     {"NameOverItsField",
      "[mailbox]\nname = 123456789012345678901234567890123456789012345678901234567890\n"
@@ -88,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(Agentk9, BadConfigTest, ::testing::ValuesIn(kBadConfigs
 
 TEST_F(InitTest, MissingConfigurationIsRefused) {
   const std::string missing = temp_.Path() + "/none.conf";
-  EXPECT_EQ(K9_ERR_CONFIG, InicializaceK9Komunikace(missing.c_str(), "", workDirectory_.c_str(), ""));
+  EXPECT_EQ(K9_ERR_CONFIG,
+            InicializaceK9Komunikace(missing.c_str(), "", workDirectory_.c_str(), ""));
   EXPECT_EQ(K9_ERR_CONFIG, InicializaceK9Komunikace(nullptr, "", workDirectory_.c_str(), ""));
 }
 
@@ -109,13 +124,12 @@ TEST_F(InitTest, ConfigurationMayQuoteCommentAndEndLinesWithCrLf) {
 TEST_F(InitTest, WorkDirectoryMustBeUsable) {
   WriteConfig();
   WriteFile(temp_.Path() + "/plain-file", "");
-  for (const std::string& bad : {std::string(), temp_.Path() + "/plain-file",
-                                 temp_.Path() + "/no/such/folder"})
+  for (const std::string& bad :
+       {std::string(), temp_.Path() + "/plain-file", temp_.Path() + "/no/such/folder"})
     EXPECT_EQ(K9_ERR_WORK_DIRECTORY,
               InicializaceK9Komunikace(configPath_.c_str(), "", bad.c_str(), ""))
         << "\"" << bad << "\"";
-  EXPECT_EQ(K9_ERR_WORK_DIRECTORY,
-            InicializaceK9Komunikace(configPath_.c_str(), "", nullptr, ""));
+  EXPECT_EQ(K9_ERR_WORK_DIRECTORY, InicializaceK9Komunikace(configPath_.c_str(), "", nullptr, ""));
 }
 
 TEST_F(InitTest, WorkDirectoryIsCreatedOneLevelDeep) {

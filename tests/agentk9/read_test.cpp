@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <sstream>
-#include <filesystem>
 
 #include "agentk9_fixture.h"
 
@@ -40,8 +40,11 @@ class ReadTest : public Agentk9Test {
     // Numbers come in registration order within a type: delivery order here.
     const std::vector<uint32_t> voices = box->NumbersOf('H', 0), smses = box->NumbersOf('S', 0);
     if (voices.size() == 2 && smses.size() == 2 && box->NumbersOf('F', 0).size() == 1) {
-      numbers = {{voice_[0], voices[0]}, {voice_[1], voices[1]}, {sms_[0], smses[0]},
-                 {sms_[1], smses[1]}, {fax_, box->NumbersOf('F', 0)[0]}};
+      numbers = {{voice_[0], voices[0]},
+                 {voice_[1], voices[1]},
+                 {sms_[0], smses[0]},
+                 {sms_[1], smses[1]},
+                 {fax_, box->NumbersOf('F', 0)[0]}};
     }
     return numbers;
   }
@@ -351,30 +354,32 @@ TEST_F(ReadTest, QuickTestComparesFolderTimesOnceTheyAreOldEnough) {
 TEST_F(ReadTest, BlockRecordsSitAtTheContractOffsets) {
   ReadAll();
   ASSERT_NE(nullptr, head_);
+  // Packed fields are read by value (unary +): a reference to one may be
+  // misaligned.
   const TK9Mailbox* first = head_;
   EXPECT_STREQ("Reception", first->Name);
   EXPECT_STREQ("201", first->Number);
   // The first group directly follows its mailbox record, its first message
   // directly follows the group: every reference is an offset in the block.
-  ASSERT_EQ(sizeof(TK9Mailbox), first->FirstGroup);
+  ASSERT_EQ(sizeof(TK9Mailbox), +first->FirstGroup);
   const auto* group = static_cast<const TK9MessageGroup*>(K9Resolve(head_, first->FirstGroup));
   EXPECT_EQ('H', group->Type);
-  EXPECT_EQ(2, group->Count);
-  ASSERT_EQ(sizeof(TK9Mailbox) + sizeof(TK9MessageGroup), group->FirstMessage);
+  EXPECT_EQ(2, +group->Count);
+  ASSERT_EQ(sizeof(TK9Mailbox) + sizeof(TK9MessageGroup), +group->FirstMessage);
   const auto* message = static_cast<const TK9Message*>(K9Resolve(head_, group->FirstMessage));
-  EXPECT_EQ(0u, message->Flags);
-  EXPECT_EQ(group->FirstMessage + sizeof(TK9Message), message->Next);
+  EXPECT_EQ(0u, +message->Flags);
+  EXPECT_EQ(group->FirstMessage + sizeof(TK9Message), +message->Next);
   const auto* second = static_cast<const TK9Message*>(K9Resolve(head_, message->Next));
-  EXPECT_EQ(0u, second->Next);
-  EXPECT_EQ(message->Next + sizeof(TK9Message), group->Next);
+  EXPECT_EQ(0u, +second->Next);
+  EXPECT_EQ(message->Next + sizeof(TK9Message), +group->Next);
   // The raw-offset reader and the structs agree.
   const std::vector<MailboxView> list = ReadBlock(head_);
   ASSERT_EQ(2u, list.size());
-  EXPECT_EQ(message->Number, list[0].Groups[0].Messages[0].Number);
-  EXPECT_EQ(second->Number, list[0].Groups[0].Messages[1].Number);
+  EXPECT_EQ(+message->Number, list[0].Groups[0].Messages[0].Number);
+  EXPECT_EQ(+second->Number, list[0].Groups[0].Messages[1].Number);
   const auto* sales = static_cast<const TK9Mailbox*>(K9Resolve(head_, first->Next));
   EXPECT_STREQ("Sales", sales->Name);
-  EXPECT_EQ(0u, sales->Next);
+  EXPECT_EQ(0u, +sales->Next);
   EXPECT_EQ(nullptr, K9Resolve(head_, sales->Next));
 }
 

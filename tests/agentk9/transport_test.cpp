@@ -58,10 +58,10 @@ TEST_F(TransportTest, InternetMailGoesThroughSendmailWithTheMessageOnItsInput) {
   EXPECT_TRUE(log[0].starts_with("args=-t -i file=mail-")) << log[0];
   EXPECT_TRUE(log[0].ends_with(".eml exit=0")) << log[0];
   const std::string mail = OnlyMail();
-  for (const char* line : {"From: Vesta Agent <agent@example.com>\n", "To: ops@example.com\n",
-                           "Subject: Link down\n", "MIME-Version: 1.0\n",
-                           "Content-Type: text/plain; charset=UTF-8\n",
-                           "Auto-Submitted: auto-generated\n", "\nDate: ", "\nMessage-ID: <"})
+  for (const char* line :
+       {"From: Vesta Agent <agent@example.com>\n", "To: ops@example.com\n", "Subject: Link down\n",
+        "MIME-Version: 1.0\n", "Content-Type: text/plain; charset=UTF-8\n",
+        "Auto-Submitted: auto-generated\n", "\nDate: ", "\nMessage-ID: <"})
     EXPECT_TRUE(Contains(mail, line)) << line << " in\n" << mail;
   EXPECT_TRUE(mail.ends_with("\n\nThe exchange does not answer.\n")) << mail;
 }
