@@ -129,7 +129,7 @@ bool TMainForm::AnswerAnRequest(const uint8_t* request, int n, TCustomWinSocket&
   TimerAN.SetEnabled(true);
   if (!FData) return false;
   const auto& stored = FData->FAnData;
-  return AnswerStoredState(stored.Data(), stored.Length(), stored.Time(), 102, socket);
+  return AnswerStoredState(stored.Data(), stored.Length(), stored.Time(), txPortStateAnswer, socket);
 }
 
 bool TMainForm::AnswerSwRequest(const uint8_t* request, int n, TCustomWinSocket& socket) {
@@ -138,11 +138,11 @@ bool TMainForm::AnswerSwRequest(const uint8_t* request, int n, TCustomWinSocket&
   TimerSW.SetEnabled(true);
   if (!FData) return false;
   const auto& stored = FData->FSwData;
-  return AnswerStoredState(stored.Data(), stored.Length(), stored.Time(), 104, socket);
+  return AnswerStoredState(stored.Data(), stored.Length(), stored.Time(), txShortStatus, socket);
 }
 
 bool TMainForm::AnswerStoredState(const uint8_t* answer, uint32_t length, TDateTime storedAt,
-                                  int text, TCustomWinSocket& socket) {
+                                  TextNumber text, TCustomWinSocket& socket) {
   if (length == 0 || AgeMs(storedAt) > kStoredStateValidMs) return false;
   if (Com_In) LogEvent("<CCH", Text(text));
   LogToClient(socket, Text(text));

@@ -5,7 +5,7 @@
 #include "platform/file_controls.h"
 
 TFSetUct::TFSetUct(bool& readUct, bool& sendUct, std::string& uctFile, std::string programDir,
-                   std::function<std::string(int)> text)
+                   std::function<std::string(TextNumber)> text)
     : TForm("FSetUct", "TFSetUct"),
       readUct_(readUct),
       sendUct_(sendUct),
@@ -59,7 +59,7 @@ void TFSetUct::Button1Click() {
 void TFSetUct::BitBtnOKClick() {
   // Tested even with the download off: the setting must stay usable.
   if (!BillingFileCreatable(EditUR->Text())) {
-    Application->MessageBox(text_(146), text_(137), mtError, mbOK);
+    Application->MessageBox(text_(txBillingFileError), text_(txErrorCaption), mtError, mbOK);
     return;
   }
   sendUct_ = CheckBoxIP->Checked();

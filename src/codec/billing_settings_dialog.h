@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "language/text_numbers.h"
 #include "platform/dialog_controls.h"
 #include "platform/form.h"
 
@@ -13,7 +14,7 @@ class TFSetUct : public TForm {
   // programDir: the executable's folder, where a bare file name is kept;
   // text: the language texts (146 and 137 for the file error).
   TFSetUct(bool& readUct, bool& sendUct, std::string& uctFile, std::string programDir,
-           std::function<std::string(int)> text);
+           std::function<std::string(TextNumber)> text);
 
   void CheckBoxURClick();
   void Button1Click();
@@ -32,5 +33,5 @@ class TFSetUct : public TForm {
   bool& sendUct_;
   std::string& uctFile_;
   std::string programDir_;
-  std::function<std::string(int)> text_;
+  std::function<std::string(TextNumber)> text_;
 };

@@ -8,26 +8,26 @@ using Builder = int (TData::*)(int mode, uint8_t* buffer, int parameter);
 struct DispatchRow {
   char Letter;
   Builder Build;
-  int NoteText;           // language text of the note, 0 when the note is fixed
+  TextNumber NoteText;    // language text of the note, txNone when the note is fixed
   const char* FixedNote;  // the note when no language text is used
   bool LocLine;           // the note also goes to the list (with Com_LocOut)
   bool PassesValue;       // the builder gets the entry's attached value
 };
 
 constexpr DispatchRow kRows[] = {
-    {'A', &TData::AnData, 108, nullptr, false, false},
-    {'C', &TData::ConfigData, 100, nullptr, true, false},
-    {'F', &TData::QueueData, 147, nullptr, false, false},
-    {'I', &TData::InfoData, 101, nullptr, true, false},
-    {'S', &TData::StatusPollData, 109, nullptr, false, false},
-    {'U', &TData::BillingData, 107, nullptr, false, false},
-    {'V', &TData::MailboxListData, 103, nullptr, true, false},
-    {'X', &TData::SwData, 104, nullptr, false, false},
-    {'x', &TData::PortStructData, 0, "PortStruct", true, false},
-    {'p', &TData::PersonalData, 0, "Personal", false, false},
-    {'s', &TData::ShortMemData, 0, "ShortMem", false, false},
-    {'Y', &TData::ClipUdataData, 0, "UDATA", false, true},
-    {'#', &TData::CommCommandData, 0, "COMM", false, true},
+    {'A', &TData::AnData, txPortStateRequest, nullptr, false, false},
+    {'C', &TData::ConfigData, txConfigurationRecord, nullptr, true, false},
+    {'F', &TData::QueueData, txQueueRequest, nullptr, false, false},
+    {'I', &TData::InfoData, txInformationRecord, nullptr, true, false},
+    {'S', &TData::StatusPollData, txStatusRequest, nullptr, false, false},
+    {'U', &TData::BillingData, txBillingRequest, nullptr, false, false},
+    {'V', &TData::MailboxListData, txMailboxListRequest, nullptr, true, false},
+    {'X', &TData::SwData, txShortStatus, nullptr, false, false},
+    {'x', &TData::PortStructData, txNone, "PortStruct", true, false},
+    {'p', &TData::PersonalData, txNone, "Personal", false, false},
+    {'s', &TData::ShortMemData, txNone, "ShortMem", false, false},
+    {'Y', &TData::ClipUdataData, txNone, "UDATA", false, true},
+    {'#', &TData::CommCommandData, txNone, "COMM", false, true},
 };
 
 const DispatchRow* FindRow(char letter) {
@@ -100,13 +100,6 @@ void TMainForm::DispatchSeriesBlock(char letter) {
   FLinkState = lsWaitReply;
 }
 
-void TMainForm::DispatchMailboxCounts() {
-  ShowStatus("<LOC", Text(113));
-  // The mailbox changes come from the mail gateway, which is not part of
-  // this build: there is never a change to send.
-  if (Extent) LogEvent("<602", Text(115));
-}
-
 void TMainForm::DispatchClientRequest(TRequestRecord& record) {
   std::string rendering;
   if (FData)
@@ -118,7 +111,7 @@ void TMainForm::DispatchClientRequest(TRequestRecord& record) {
 void TMainForm::TransmitClientRequest(const TRequestRecord& record, const std::string& rendering) {
   StorePendingRequest('T', record.Data, record.Length, record.Owner);
   if (FData) FData->NoteStructureWrite(record.Data, record.Length);
-  TransmitPacket(">COM", rendering, record.Data, record.Length);
+  TransmitPacket(">COM", rendering, record.Data, record.Length, true);
   if (Com_Out && !Com_LocOut) LogEvent(">COM", rendering);
   FLinkState = lsWaitClient;
   FTickCount = 0;

@@ -17,7 +17,7 @@ void TMainForm::LineFailed(const ECommError& error) {
   // One "!Err" line per outage says why; it reports the link failed (and
   // sends the trap) unless that was reported already.
   if (!FLinkFailed) {
-    LogEvent("!Err", Text(116) + " (" + reason + ")");
+    LogEvent("!Err", Text(txLinkFailed) + " (" + reason + ")");
     SendTrap(trapFailure);
   } else {
     LogEvent("!Err", reason);
@@ -43,7 +43,7 @@ void TMainForm::TimerReopenTimer() {
     ScheduleReopen();
     return;
   }
-  LogEvent("-OK-", Text(124) + FPortSettings);
+  LogEvent("-OK-", Text(txSerialOpened) + FPortSettings);
   // The cycle starts over as after a port change: whatever was on the line
   // is lost, and the exchange may have restarted meanwhile.
   RestartCycle();

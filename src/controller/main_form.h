@@ -15,7 +15,11 @@
 #include "controller/reopen_backoff.h"
 #include "controller/request_queue.h"
 #include "language/nls.h"
+#include "language/text_numbers.h"
 #include "link/commpax.h"
+#include "mail/mail602.h"
+#include "mail/refused_messages.h"
+#include "mail/status_message.h"
 #include "platform/backend.h"
 #include "platform/controls.h"
 #include "platform/form.h"
@@ -33,6 +37,8 @@ struct TSendZal {
   std::string Text;
   int32_t Length = 0;
   uint8_t PacketNumber = 0;
+  // A client's request: its answer goes back to the client.
+  bool ForClient = false;
   uint8_t Data[kMaxData] = {};
 };
 
@@ -40,13 +46,14 @@ enum TTrayMessage { NIM_ADD = 0, NIM_MODIFY = 1, NIM_DELETE = 2 };
 // The tray icon's callback message; the mouse event comes in LParam.
 constexpr unsigned WM_TRAYNOTIFY = WM_APP + 100;
 constexpr int kTrayIconId = 1006;
-enum TTrapKind { trapFailure = 1, trapRecovery = 2 };
 
 struct TMainFormOptions {
   // Every event-log line is also printed to standard output.
   bool ConsoleEcho = false;
   // Started with "/service": the form stays hidden.
   bool RunAsService = false;
+  // The installed service does the work: this instance only watches.
+  bool ServiceInstanceActive = false;
 };
 
 class TMainForm : public TForm {
@@ -77,6 +84,7 @@ class TMainForm : public TForm {
   void ShowOnTrayClickClick();
   void ShutDownClick();
   void Zastavit1Click();
+  void CaptionStopItem();
   void ShowOnClick();
   void FormResize();
 
@@ -92,6 +100,7 @@ class TMainForm : public TForm {
   // Port selection and speed.
   void Volbasriovhoportu1Click();
   void COMBaudClick(TMenuItem& sender);
+  void LanguageClick(TMenuItem& sender);
   bool ChangeBaudRate(const std::string& speed);
   void Ulo6itdosouboru1Click();
 
@@ -102,7 +111,7 @@ class TMainForm : public TForm {
   void StorePendingRequest(char letter, const uint8_t* bytes, int length, int owner);
   std::unique_ptr<TRequestRecord> TakePendingRequest(int packetNumber);
   void TransmitPacket(const std::string& tag, const std::string& text, const uint8_t* bytes,
-                      int length);
+                      int length, bool forClient = false);
   void RetransmitLastPacket();
   void TimerTickTimer();
 
@@ -123,6 +132,12 @@ class TMainForm : public TForm {
   void HandleConfigReply(uint8_t* payload, int n);
   void HandleInfoReply(uint8_t* payload, int n);
   void HandleMailboxListReply(uint8_t* payload, int n);
+  void HandleStatusPollReply(const uint8_t* payload, int n);
+  void HandleMailboxCountsReply(const uint8_t* payload, int n);
+  void ClearMessageSlot(uint8_t slot);
+  bool RelayStatusMessage(const TStatusMessage& message);
+  void StartMailGateway(const TIniFile& ini);
+  TMailHooks MailHooks();
 
   // The serial line failed: declared failed at once, closed, and reopened
   // on a back-off by TimerReopen.
@@ -152,11 +167,19 @@ class TMainForm : public TForm {
   void NoteClientAnswer(uint8_t command, const uint8_t* answer, int n);
   const TResponseCache* Cache() const { return FCache.get(); }
 
-  // Alarms to the mail gateway; the gateway sets the sink when it runs.
+  // Alarms to the mail gateway; a test may catch them in the sink instead.
   void SendTrap(TTrapKind kind);
   std::function<void(TTrapKind)> TrapSink;
+  // Makes the mail gateway at start-up; by default it loads the library
+  // beside the executable.
+  std::function<std::unique_ptr<TMail602>(TMailHooks)> MakeMailGateway;
+  std::unique_ptr<TMail602> FMail;
 
-  std::string Text(int number) const { return FNls->GetText(number); }
+  // Mail gateway and trap settings.
+  void Mail6021Click();
+  void LoklnTrapy1Click();
+
+  std::string Text(TextNumber number) const { return FNls->GetText(number); }
   const std::string& SettingsFileName() const { return FIniFileName; }
   const TRequestQueue* RequestQueue() const { return FRequestQueue.get(); }
   const TPendingRequests* PendingRequests() const { return FPendingRequests.get(); }
@@ -177,7 +200,8 @@ class TMainForm : public TForm {
             *Ukonit2 = nullptr, *Zobrazit1 = nullptr, *Volbajazyka1 = nullptr,
             *N57600 = nullptr, *N38400 = nullptr, *N19200 = nullptr, *N9600 = nullptr,
             *DESK1 = nullptr, *Callcentrum1 = nullptr, *VpisuLogu1 = nullptr,
-            *tovn1 = nullptr, *Volbasriovhoportu1 = nullptr, *Ulo6itdosouboru1 = nullptr;
+            *tovn1 = nullptr, *Volbasriovhoportu1 = nullptr, *Ulo6itdosouboru1 = nullptr,
+            *Mail6021 = nullptr, *LoklnTrapy1 = nullptr;
 
   // --- settings ---
   std::string FPortSettings = "COM2:19200,N,8,1";
@@ -202,6 +226,7 @@ class TMainForm : public TForm {
   // When a client last asked for the port states and the short status.
   TDateTime FAnAskedAt = 0, FSwAskedAt = 0;
   TBillingList FBillingList;
+  TRefusedMessages FRefusedMessages;
 
   // --- polling cycle ---
   int FLinkState = lsIdle;
@@ -222,6 +247,8 @@ class TMainForm : public TForm {
   void BuildPopupMenu();
   void ReadSettings(const TIniFile& ini);
   void TranslateAtStart(bool settingsFileExists);
+  void TranslateMainWindow();
+  void ReportMissingLanguageFile();
   void OpenServerSocket();
   void ReadClientSettings(const TIniFile& ini);
   void AllocateCache();
@@ -231,7 +258,7 @@ class TMainForm : public TForm {
   bool SendToClient(TCustomWinSocket& socket, const uint8_t* bytes, int n);
   void LogToClient(TCustomWinSocket& socket, const std::string& text);
   // Answers from a stored port-state or short-status answer while fresh.
-  bool AnswerStoredState(const uint8_t* answer, uint32_t length, TDateTime storedAt, int text,
+  bool AnswerStoredState(const uint8_t* answer, uint32_t length, TDateTime storedAt, TextNumber text,
                          TCustomWinSocket& socket);
   static std::string ClientTag(const char* prefix, TCustomWinSocket& socket);
   void OpenSerialPort();
@@ -244,7 +271,7 @@ class TMainForm : public TForm {
   void ChangePort(const std::string& portString);
   // Idle, the initial requests queued afresh, no time-outs counted.
   void RestartCycle();
-  void QueueFromTimer(char letter, int noteText);
+  void QueueFromTimer(char letter, TextNumber noteText);
   void DispatchHead();
   void DispatchOwnRequest(char letter, int value);
   void DispatchSeriesBlock(char letter);

@@ -11,19 +11,19 @@ namespace {
 int64_t MsSince(TDateTime then) { return std::llround((Application->Now() - then) * kMsPerDay); }
 }  // namespace
 
-void TMainForm::QueueFromTimer(char letter, int noteText) {
+void TMainForm::QueueFromTimer(char letter, TextNumber noteText) {
   if (Com_LocOut && TimerTick.Enabled()) LogEvent("<LOC", Text(noteText));
   QueueRequest(letter);
 }
 
 void TMainForm::TimerANTimer() {
-  QueueFromTimer('A', 108);
+  QueueFromTimer('A', txPortStateRequest);
   if (FDeskActive) QueueRequest('F');
 }
-void TMainForm::TimerSWTimer() { QueueFromTimer('X', 104); }
-void TMainForm::TimerSMSTimer() { QueueFromTimer('S', 109); }
-void TMainForm::TimerMSGTimer() { QueueFromTimer('M', 113); }
-void TMainForm::TimerURTimer() { QueueFromTimer('U', 107); }
+void TMainForm::TimerSWTimer() { QueueFromTimer('X', txShortStatus); }
+void TMainForm::TimerSMSTimer() { QueueFromTimer('S', txStatusRequest); }
+void TMainForm::TimerMSGTimer() { QueueFromTimer('M', txMailboxCountsRequest); }
+void TMainForm::TimerURTimer() { QueueFromTimer('U', txBillingRequest); }
 
 void TMainForm::TimerShortsTimer() {
   if (FData) FData->FBlockIndex = 0;
@@ -44,7 +44,7 @@ void TMainForm::HandleBillingReply(const uint8_t* payload, int n) {
                                          static_cast<size_t>(n - 1))
                            : std::string();
   if (text.empty()) {
-    if (Com_PureIn) LogEvent("<COM", Text(128));
+    if (Com_PureIn) LogEvent("<COM", Text(txBillingEmpty));
     TimerUR.SetInterval(URIntervalBezDat);
     FData->BillingResumePending = false;
     return;

@@ -25,7 +25,7 @@ bool TMainForm::ReopenLink(const std::string& portString) {
     return false;
   }
   FReopenBackoff.Reset();
-  LogEvent("-OK-", Text(124) + FPortSettings);
+  LogEvent("-OK-", Text(txSerialOpened) + FPortSettings);
   return true;
 }
 
@@ -54,12 +54,12 @@ void TMainForm::ChangePort(const std::string& portString) {
   if (CommPax1->Enabled()) CommPax1->Close();
   FPortSettings = portString;
   if (!WriteIniString("Set", "Port", portString)) {
-    StatusBar1->SetSimpleText(Text(134));
+    StatusBar1->SetSimpleText(Text(txSerialSelection));
     LogEvent("!Err", "[Set] Port could not be written to " + FIniFileName);
     return;
   }
   if (!ReopenLink(portString)) {
-    StatusBar1->SetSimpleText(Text(134));
+    StatusBar1->SetSimpleText(Text(txSerialSelection));
     return;
   }
   StatusBar1->SetSimpleText("");

@@ -27,7 +27,7 @@ void TMainForm::CommPax1RxPacket(TCommPax&, int count, const uint8_t* data) {
   FReopenBackoff.Reset();
   if (FLinkState != lsWaitReply && FLinkState != lsWaitClient) return;
   if (FLinkFailed) {
-    LogEvent("-OK-", Text(117));
+    LogEvent("-OK-", Text(txLinkRestored));
     SendTrap(trapRecovery);
     FLinkFailed = false;
   }
@@ -77,11 +77,11 @@ void TMainForm::HandleReply(TRequestRecord& request, const uint8_t* payload, int
       break;
     case 'A':
       FData->AnData(cmDecode, p, n);
-      if (Com_In) LogEvent("<COM", Text(102));
+      if (Com_In) LogEvent("<COM", Text(txPortStateAnswer));
       break;
     case 'X':
       FData->SwData(cmDecode, p, n);
-      LogEvent("<COM", Text(104));
+      LogEvent("<COM", Text(txShortStatus));
       break;
     case 'F':
       FData->QueueData(cmDecode, p, n);
@@ -97,53 +97,54 @@ void TMainForm::HandleReply(TRequestRecord& request, const uint8_t* payload, int
       HandleBillingReply(p, n);
       break;
     case 'T': ReturnClientAnswer(request, payload, n); break;
-    default:
-      // Message slots ('S') and mailbox counts ('M') belong to the mail
-      // gateway.
-      break;
+    case 'S': HandleStatusPollReply(p, n); break;
+    case 'M': HandleMailboxCountsReply(p, n); break;
+    default: break;
   }
 }
 
 void TMainForm::HandleConfigReply(uint8_t* payload, int n) {
   int res = FData->ConfigData(cmDecode, payload, n);
   if (res == BlockDone) {
-    if (Com_In) LogEvent("<COM", Text(100));
+    if (Com_In) LogEvent("<COM", Text(txConfigurationRecord));
   } else {
-    LogEvent("<COM", Text(100) + " " + Text(138) + std::to_string(res));
+    LogEvent("<COM", Text(txConfigurationRecord) + " " + Text(txErrorNumber) + std::to_string(res));
   }
 }
 
 void TMainForm::HandleInfoReply(uint8_t* payload, int n) {
   int res = FData->InfoData(cmDecode, payload, n);
-  std::string version = AgentVersionText() + "    " + Text(140) + Hex(FData->FInfo[0], 1) +
+  std::string version = AgentVersionText() + "    " + Text(txExchangeVersion) + Hex(FData->FInfo[0], 1) +
                         "." + Hex(FData->FInfo[1], 2) + "\n";
   std::string suffix;
   if (res == BlockDone) {
-    suffix = " " + Text(145);
+    suffix = " " + Text(txVersionOk);
   } else if (res == InfoVersionMismatch) {
     TimerTick.SetEnabled(false);
-    MessageDlg(Text(139) + version + Text(141), Text(137), mtError, mbOK);
-    suffix = Text(142);
+    MessageDlg(Text(txAgentVersion) + version + Text(txVersionMismatch), Text(txErrorCaption), mtError, mbOK);
+    suffix = Text(txVersionMismatchSuffix);
   } else if (res == InfoVersionWarning) {
     TimerTick.SetEnabled(false);
-    if (MessageDlg(Text(139) + version + Text(143), Text(123), mtConfirmation, mbYesNo) == mrYes)
+    if (MessageDlg(Text(txAgentVersion) + version + Text(txVersionQuestion), Text(txAgentCaption), mtConfirmation, mbYesNo) == mrYes)
       TimerTick.SetEnabled(true);
-    suffix = Text(144);
+    suffix = Text(txVersionWarningSuffix);
   } else {
-    suffix = " " + Text(138) + std::to_string(res);
+    suffix = " " + Text(txErrorNumber) + std::to_string(res);
   }
-  if (Com_In || res != BlockDone) LogEvent("<COM", Text(101) + suffix);
+  if (Com_In || res != BlockDone) LogEvent("<COM", Text(txInformationRecord) + suffix);
 }
 
 void TMainForm::HandleMailboxListReply(uint8_t* payload, int n) {
   int status = n > 0 ? payload[0] : 0;
   if (n > 0 && status == 0 && n != 3) {
     FData->MailboxListData(cmDecode, payload, n);
-    if (Com_In) LogEvent("<COM", Text(106));
-    // The mail gateway is not part of this build, so TimerMSG and TimerSMS
-    // stay stopped.
+    if (Com_In) LogEvent("<COM", Text(txMailboxListReceived));
+    if (FMail && FMail->Ready()) {
+      TimerMSG.SetEnabled(true);
+      TimerSMS.SetEnabled(true);
+    }
     if (ReadUct) TimerUR.SetEnabled(true);
   } else if (Com_In) {
-    LogEvent("<COM", Text(105) + std::to_string(status));
+    LogEvent("<COM", Text(txMailboxListRefused) + std::to_string(status));
   }
 }

@@ -49,7 +49,7 @@ void TMainForm::WriteLogSwitches() {
 void TMainForm::tovn1Click() {
   SuspendPolling();
   TFSetUct dialog(ReadUct, SendUct, UctFile, ExtractFileDir(Application->ExeName),
-                  [this](int n) { return Text(n); });
+                  [this](TextNumber n) { return Text(n); });
   if (ShowDialog(dialog) == mrOK) {
     TimerUR.SetEnabled(ReadUct);
     TIniFile ini(FIniFileName);

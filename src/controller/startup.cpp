@@ -91,23 +91,6 @@ void TMainForm::ReadClientSettings(const TIniFile& ini) {
     LogEvent("!Err", "[Set] IPAllow: \"" + bad + "\" is not an address or network; left out");
 }
 
-void TMainForm::TranslateAtStart(bool settingsFileExists) {
-  if (!settingsFileExists) {
-    FNls->OpenFile();
-    FNls->LoadTexts();
-    MessageDlg(Text(122), Text(123), mtWarning, mbOK);
-    FNls->CloseFile();
-  }
-  FNls->OpenFile();
-  FNls->TranslateForm(*this, false);
-  FNls->TranslateMenu(*MainMenu1);
-  FNls->TranslateMenu(*PopupMenu1);
-  FNls->LoadTexts();
-  FNls->CloseFile();
-  for (int i = 0; i < Volbajazyka1->Count(); ++i)
-    if (Volbajazyka1->Item(i)->Caption() == FNls->Language()) Volbajazyka1->Item(i)->SetChecked(true);
-}
-
 void TMainForm::FormCreate() {
   created_ = true;
   LogEvent("----", "Start Vesta Agent ----");
@@ -141,11 +124,9 @@ void TMainForm::FormCreate() {
         TimerShorts.SetEnabled(false);
         TimerShorts.SetEnabled(true);
       },
-      [this](int n) { return Text(n); }});
+      [this](int n) { return FNls->GetText(n); }});
 
-  // The mail gateway is not part of this build: it is reported as not ready.
-  LogEvent("!Err", Text(127));
-  if (options_.RunAsService) ReportSystemEvent(Text(127), TEventType::Error);
+  StartMailGateway(ini);
 
   TimerTick.SetEnabled(true);
   Application->OnActiveFormChange = [this] { UpdateMenuChecks(); };
@@ -155,11 +136,11 @@ void TMainForm::FormCreate() {
 void TMainForm::OpenServerSocket() {
   try {
     ServerSocket1.Open();
-    LogEvent("-OK-", Text(119));
+    LogEvent("-OK-", Text(txServerOpened));
   } catch (const ESocketError& e) {
-    std::string status = Text(120) + e.what();
+    std::string status = Text(txServerErrorStatus) + e.what();
     StatusBar1->SetSimpleText(status);
-    LogEvent("!Err", Text(121) + " (port " + std::to_string(ServerSocket1.Port) + ": " + e.what() + ")");
+    LogEvent("!Err", Text(txServerFailed) + " (port " + std::to_string(ServerSocket1.Port) + ": " + e.what() + ")");
     if (options_.RunAsService) ReportSystemEvent(status, TEventType::Error);
   }
 }
@@ -174,7 +155,7 @@ void TMainForm::OpenSerialPort() {
   }
   try {
     CommPax1->Open();
-    LogEvent("-OK-", Text(124) + FPortSettings);
+    LogEvent("-OK-", Text(txSerialOpened) + FPortSettings);
   } catch (const ECommError& e) {
     ReportSerialOpenFailure(SerialFailureReason(e));
     ScheduleReopen();
@@ -182,13 +163,14 @@ void TMainForm::OpenSerialPort() {
 }
 
 void TMainForm::ReportSerialOpenFailure(const std::string& reason) {
-  std::string status = Text(125) + FPortSettings + " (" + reason + ")";
+  std::string status = Text(txSerialFailed) + FPortSettings + " (" + reason + ")";
   StatusBar1->SetSimpleText(status);
   LogEvent("!Err", status);
   if (options_.RunAsService) ReportSystemEvent(status, TEventType::Error);
 }
 
 void TMainForm::FormClose(TCloseAction& action) {
+  if (FMail) FMail->StopMailAction();
   TimerTick.SetEnabled(false);
   action = caFree;
 }
@@ -202,7 +184,7 @@ void TMainForm::FormDestroy() {
     uint8_t payload[kCodecBufferSize];
     int length = FData->MailboxCountsData(payload);
     try {
-      TransmitPacket(">COM", Text(133), payload, length);
+      TransmitPacket(">COM", Text(txFinalMailboxCounts), payload, length);
     } catch (const ECommError&) {
       // A dead line: the exchange cannot be told, the rest of the shutdown
       // still runs.
@@ -217,6 +199,8 @@ void TMainForm::FormDestroy() {
   if (CommPax1->Enabled()) CommPax1->Close();
   ListBox1->Clear();
   if (ServerSocket1.Active()) ServerSocket1.Close();
+  if (FMail) FMail->ShutdownMailGateway();
+  FMail.reset();
   FData.reset();
   FCache.reset();
   FlushConsole();

@@ -74,11 +74,10 @@ void TMainForm::ShutDownClick() {
 void TMainForm::ShowOnClick() { Show(); }
 
 void TMainForm::Zastavit1Click() {
-  if (TimerTick.Enabled()) {
-    TimerTick.SetEnabled(false);
-    SetCaptionUnlessEmpty(*Zastavit1, Text(135));
-  } else {
-    TimerTick.SetEnabled(true);
-    SetCaptionUnlessEmpty(*Zastavit1, Text(136));
-  }
+  TimerTick.SetEnabled(!TimerTick.Enabled());
+  CaptionStopItem();
+}
+
+void TMainForm::CaptionStopItem() {
+  SetCaptionUnlessEmpty(*Zastavit1, Text(TimerTick.Enabled() ? txStopCaption : txResumeCaption));
 }

@@ -20,6 +20,7 @@ class TNLS {
 
   const std::string& Language() const { return FLanguage; }
   std::string FileName() const { return directory_ + "/VAgent." + FLanguage; }
+  bool FileExists() const { return TIniFile(FileName()).FileExists(); }
 
   void OpenFile();
   void SetLanguage(const std::string& name);

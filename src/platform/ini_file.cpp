@@ -254,6 +254,10 @@ bool TIniFile::WriteString(const std::string& section, const std::string& key,
     for (auto& line : c.raw) out << line << "\r\n";
     if (!out.flush()) return false;
   }
+  // The new file keeps the old one's permissions (a file holding a
+  // password stays readable by its owner only).
+  struct stat old {};
+  if (::stat(fileName_.c_str(), &old) == 0) ::chmod(tmp.c_str(), old.st_mode & 07777);
   return std::rename(tmp.c_str(), fileName_.c_str()) == 0;
 }
 
@@ -264,3 +268,5 @@ bool TIniFile::WriteInteger(const std::string& section, const std::string& key, 
 bool TIniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
   return WriteString(section, key, value ? "1" : "0");
 }
+
+bool TIniFile::RestrictToOwner() { return ::chmod(fileName_.c_str(), S_IRUSR | S_IWUSR) == 0; }
