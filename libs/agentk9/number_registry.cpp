@@ -154,10 +154,9 @@ RegisteredMessage NumberRegistry::Register(const std::string& mailbox,
   return registered;
 }
 
-void NumberRegistry::Prune(const std::string& mailbox, const std::set<std::string>& stillThere) {
-  for (auto entry = entries_.lower_bound({mailbox, std::string()});
-       entry != entries_.end() && entry->first.first == mailbox;) {
-    if (stillThere.count(entry->first.second)) {
+void NumberRegistry::ForgetUnless(const std::function<bool(const Key&)>& keep) {
+  for (auto entry = entries_.begin(); entry != entries_.end();) {
+    if (keep(entry->first)) {
       ++entry;
       continue;
     }
@@ -167,16 +166,13 @@ void NumberRegistry::Prune(const std::string& mailbox, const std::set<std::strin
   }
 }
 
+void NumberRegistry::Prune(const std::string& mailbox, const std::set<std::string>& stillThere) {
+  ForgetUnless(
+      [&](const Key& key) { return key.first != mailbox || stillThere.count(key.second); });
+}
+
 void NumberRegistry::KeepOnly(const std::set<std::string>& mailboxes) {
-  for (auto entry = entries_.begin(); entry != entries_.end();) {
-    if (mailboxes.count(entry->first.first)) {
-      ++entry;
-      continue;
-    }
-    used_.erase(entry->second.Number);
-    entry = entries_.erase(entry);
-    dirty_ = true;
-  }
+  ForgetUnless([&](const Key& key) { return mailboxes.count(key.first) > 0; });
 }
 
 std::string NumberRegistry::Serialized() const {

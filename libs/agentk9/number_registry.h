@@ -4,6 +4,7 @@
 // 32-bit number for as long as its file exists, across restarts. Kept in
 // the work directory as a text file, replaced atomically on each change.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -46,6 +47,7 @@ class NumberRegistry {
   using Key = std::pair<std::string, std::string>;  // mailbox number, unique name
 
   void ParseLine(const std::string& line, size_t lineNumber);
+  void ForgetUnless(const std::function<bool(const Key&)>& keep);
   uint32_t NextFreeNumber();
   std::string Serialized() const;
 
