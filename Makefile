@@ -18,8 +18,9 @@ build: deps $(BUILD)/build.ninja
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# DESK=1: the agent starts with the DESK session on and the operator panel showing.
 demo: build
-	bash scripts/demo.sh $(BUILD)
+	VESTA_DEMO_DESK=$(DESK) bash scripts/demo.sh $(BUILD)
 
 test-sanitize: deps
 	cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESTA_SANITIZE=address,undefined
