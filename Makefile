@@ -18,7 +18,10 @@ build: deps $(BUILD)/build.ninja
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-demo: build
+# Only what the demo runs: the agent, vesta-exchange, vesta-client, the
+# libraries and the language files, not the test suites.
+demo: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target demo-programs
 	bash scripts/demo.sh $(BUILD)
 
 test-sanitize: deps
