@@ -23,24 +23,30 @@ uint8_t TMailboxTable::Find(std::string_view number) const {
   return kNotFound;
 }
 
+namespace {
+// A telephone shows the count as it is: a count that wrapped would show 255
+// waiting messages where none wait.
+uint8_t Clamped(int count) { return static_cast<uint8_t>(count < 0 ? 0 : count > 255 ? 255 : count); }
+}  // namespace
+
 void TMailboxTable::SetCounts(std::string_view number, int sms, int fax, int voice, int flag) {
   const uint8_t i = Find(number);
   if (i == kNotFound) return;
   TMailboxEntry& e = entries_[i];
-  e.Sms = static_cast<uint8_t>(sms);
-  e.Voice = static_cast<uint8_t>(voice);
-  e.Fax = static_cast<uint8_t>(fax);
-  e.Flag = static_cast<uint8_t>(flag);
+  e.Sms = Clamped(sms);
+  e.Voice = Clamped(voice);
+  e.Fax = Clamped(fax);
+  e.Flag = Clamped(flag);
 }
 
 void TMailboxTable::AddCounts(std::string_view number, int sms, int fax, int voice, int flag) {
   const uint8_t i = Find(number);
   if (i == kNotFound) return;
   TMailboxEntry& e = entries_[i];
-  e.Sms = static_cast<uint8_t>(e.Sms + sms);
-  e.Voice = static_cast<uint8_t>(e.Voice + voice);
-  e.Fax = static_cast<uint8_t>(e.Fax + fax);
-  e.Flag = static_cast<uint8_t>(e.Flag + flag);
+  e.Sms = Clamped(e.Sms + sms);
+  e.Voice = Clamped(e.Voice + voice);
+  e.Fax = Clamped(e.Fax + fax);
+  e.Flag = Clamped(e.Flag + flag);
 }
 
 void TMailboxTable::ClearCounts() {

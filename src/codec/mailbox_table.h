@@ -30,7 +30,7 @@ class TMailboxTable {
 
   // Index of the first listed entry whose number equals number, or kNotFound.
   uint8_t Find(std::string_view number) const;
-  // Counters are 8-bit: values are taken modulo 256. An unknown number
+  // Counters are 8-bit: values stay within 0 ... 255. An unknown number
   // changes nothing.
   void SetCounts(std::string_view number, int sms, int fax, int voice, int flag);
   void AddCounts(std::string_view number, int sms, int fax, int voice, int flag);

@@ -100,13 +100,6 @@ void TMainForm::DispatchSeriesBlock(char letter) {
   FLinkState = lsWaitReply;
 }
 
-void TMainForm::DispatchMailboxCounts() {
-  ShowStatus("<LOC", Text(txMailboxCountsRequest));
-  // The mailbox changes come from the mail gateway, which is not part of
-  // this build: there is never a change to send.
-  if (Extent) LogEvent("<602", Text(txMailboxCountsUnchanged));
-}
-
 void TMainForm::DispatchClientRequest(TRequestRecord& record) {
   std::string rendering;
   if (FData)
@@ -118,7 +111,7 @@ void TMainForm::DispatchClientRequest(TRequestRecord& record) {
 void TMainForm::TransmitClientRequest(const TRequestRecord& record, const std::string& rendering) {
   StorePendingRequest('T', record.Data, record.Length, record.Owner);
   if (FData) FData->NoteStructureWrite(record.Data, record.Length);
-  TransmitPacket(">COM", rendering, record.Data, record.Length);
+  TransmitPacket(">COM", rendering, record.Data, record.Length, true);
   if (Com_Out && !Com_LocOut) LogEvent(">COM", rendering);
   FLinkState = lsWaitClient;
   FTickCount = 0;

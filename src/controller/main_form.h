@@ -17,6 +17,9 @@
 #include "language/nls.h"
 #include "language/text_numbers.h"
 #include "link/commpax.h"
+#include "mail/mail602.h"
+#include "mail/refused_messages.h"
+#include "mail/status_message.h"
 #include "platform/backend.h"
 #include "platform/controls.h"
 #include "platform/form.h"
@@ -34,6 +37,8 @@ struct TSendZal {
   std::string Text;
   int32_t Length = 0;
   uint8_t PacketNumber = 0;
+  // A client's request: its answer goes back to the client.
+  bool ForClient = false;
   uint8_t Data[kMaxData] = {};
 };
 
@@ -41,13 +46,14 @@ enum TTrayMessage { NIM_ADD = 0, NIM_MODIFY = 1, NIM_DELETE = 2 };
 // The tray icon's callback message; the mouse event comes in LParam.
 constexpr unsigned WM_TRAYNOTIFY = WM_APP + 100;
 constexpr int kTrayIconId = 1006;
-enum TTrapKind { trapFailure = 1, trapRecovery = 2 };
 
 struct TMainFormOptions {
   // Every event-log line is also printed to standard output.
   bool ConsoleEcho = false;
   // Started with "/service": the form stays hidden.
   bool RunAsService = false;
+  // The installed service does the work: this instance only watches.
+  bool ServiceInstanceActive = false;
 };
 
 class TMainForm : public TForm {
@@ -105,7 +111,7 @@ class TMainForm : public TForm {
   void StorePendingRequest(char letter, const uint8_t* bytes, int length, int owner);
   std::unique_ptr<TRequestRecord> TakePendingRequest(int packetNumber);
   void TransmitPacket(const std::string& tag, const std::string& text, const uint8_t* bytes,
-                      int length);
+                      int length, bool forClient = false);
   void RetransmitLastPacket();
   void TimerTickTimer();
 
@@ -126,6 +132,12 @@ class TMainForm : public TForm {
   void HandleConfigReply(uint8_t* payload, int n);
   void HandleInfoReply(uint8_t* payload, int n);
   void HandleMailboxListReply(uint8_t* payload, int n);
+  void HandleStatusPollReply(const uint8_t* payload, int n);
+  void HandleMailboxCountsReply(const uint8_t* payload, int n);
+  void ClearMessageSlot(uint8_t slot);
+  bool RelayStatusMessage(const TStatusMessage& message);
+  void StartMailGateway(const TIniFile& ini);
+  TMailHooks MailHooks();
 
   // The serial line failed: declared failed at once, closed, and reopened
   // on a back-off by TimerReopen.
@@ -155,9 +167,17 @@ class TMainForm : public TForm {
   void NoteClientAnswer(uint8_t command, const uint8_t* answer, int n);
   const TResponseCache* Cache() const { return FCache.get(); }
 
-  // Alarms to the mail gateway; the gateway sets the sink when it runs.
+  // Alarms to the mail gateway; a test may catch them in the sink instead.
   void SendTrap(TTrapKind kind);
   std::function<void(TTrapKind)> TrapSink;
+  // Makes the mail gateway at start-up; by default it loads the library
+  // beside the executable.
+  std::function<std::unique_ptr<TMail602>(TMailHooks)> MakeMailGateway;
+  std::unique_ptr<TMail602> FMail;
+
+  // Mail gateway and trap settings.
+  void Mail6021Click();
+  void LoklnTrapy1Click();
 
   std::string Text(TextNumber number) const { return FNls->GetText(number); }
   const std::string& SettingsFileName() const { return FIniFileName; }
@@ -180,7 +200,8 @@ class TMainForm : public TForm {
             *Ukonit2 = nullptr, *Zobrazit1 = nullptr, *Volbajazyka1 = nullptr,
             *N57600 = nullptr, *N38400 = nullptr, *N19200 = nullptr, *N9600 = nullptr,
             *DESK1 = nullptr, *Callcentrum1 = nullptr, *VpisuLogu1 = nullptr,
-            *tovn1 = nullptr, *Volbasriovhoportu1 = nullptr, *Ulo6itdosouboru1 = nullptr;
+            *tovn1 = nullptr, *Volbasriovhoportu1 = nullptr, *Ulo6itdosouboru1 = nullptr,
+            *Mail6021 = nullptr, *LoklnTrapy1 = nullptr;
 
   // --- settings ---
   std::string FPortSettings = "COM2:19200,N,8,1";
@@ -205,6 +226,7 @@ class TMainForm : public TForm {
   // When a client last asked for the port states and the short status.
   TDateTime FAnAskedAt = 0, FSwAskedAt = 0;
   TBillingList FBillingList;
+  TRefusedMessages FRefusedMessages;
 
   // --- polling cycle ---
   int FLinkState = lsIdle;

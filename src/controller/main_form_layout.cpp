@@ -36,8 +36,12 @@ void TMainForm::BuildMainMenu() {
   // The settings dialogs come with their own subsystems; until then their
   // items are shown disabled.
   TMenuItem* settings = MainMenu1->AddItem("Nastaven1", "Na&stavení", 200);
-  settings->AddItem("Mail6021", "Mail&602", 201)->SetEnabled(false);
-  settings->AddItem("LokalniTrapy1", "&Lokální Trapy", 202)->SetEnabled(false);
+  Mail6021 = settings->AddItem("Mail6021", "Mail&602", 201);
+  Mail6021->HelpContext = 101;
+  Mail6021->OnClick = [this](TMenuItem&) { Mail6021Click(); };
+  LoklnTrapy1 = settings->AddItem("LoklnTrapy1", "&Lokální Trapy", 202);
+  LoklnTrapy1->HelpContext = 104;
+  LoklnTrapy1->OnClick = [this](TMenuItem&) { LoklnTrapy1Click(); };
   Volbasriovhoportu1 = settings->AddItem("Volbasriovhoportu1", "&Volba sériového portu", 203);
   Volbasriovhoportu1->HelpContext = 103;
   Volbasriovhoportu1->OnClick = [this](TMenuItem&) { Volbasriovhoportu1Click(); };

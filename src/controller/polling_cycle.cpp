@@ -28,12 +28,13 @@ std::unique_ptr<TRequestRecord> TMainForm::TakePendingRequest(int packetNumber) 
 }
 
 void TMainForm::TransmitPacket(const std::string& tag, const std::string& text,
-                               const uint8_t* bytes, int length) {
+                               const uint8_t* bytes, int length, bool forClient) {
   // A payload larger than the last-sent record could not be retransmitted.
   if (length <= 0 || length > TSendZal::kMaxData || !CommPax1->Enabled()) return;
   FLastSent.Tag = tag;
   FLastSent.Text = text;
   FLastSent.Length = length;
+  FLastSent.ForClient = forClient;
   FLastSent.PacketNumber = PacketCounter;
   std::memcpy(FLastSent.Data, bytes, static_cast<size_t>(length));
   PacketCounter = static_cast<uint8_t>(PacketCounter + 1);
@@ -44,7 +45,9 @@ void TMainForm::RetransmitLastPacket() {
   ShowStatus(FLastSent.Tag, FLastSent.Text);
   if (Com_LocOut) LogEvent(FLastSent.Tag, FLastSent.Text);
   CommPax1->WritePacket(FLastSent.PacketNumber, FLastSent.Data, FLastSent.Length);
-  FLinkState = !FLastSent.Text.empty() && FLastSent.Text[0] == 'T' ? lsWaitClient : lsWaitReply;
+  // Whose answer it awaits is the request's own: a translated text may
+  // begin with any letter.
+  FLinkState = FLastSent.ForClient ? lsWaitClient : lsWaitReply;
   FTickCount = 0;
 }
 
@@ -104,14 +107,4 @@ void TMainForm::AdvanceWait() {
     default:
       break;
   }
-}
-
-void TMainForm::SendTrap(TTrapKind kind) {
-  if (TrapSink) {
-    TrapSink(kind);
-    return;
-  }
-  // Nobody can mail it: the diagnostics say so rather than lose it silently.
-  std::fprintf(stderr, "vesta-agent: trap %d (%s) not sent: no mail gateway\n", static_cast<int>(kind),
-               kind == trapFailure ? "link failure" : "link recovery");
 }

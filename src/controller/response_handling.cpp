@@ -97,10 +97,9 @@ void TMainForm::HandleReply(TRequestRecord& request, const uint8_t* payload, int
       HandleBillingReply(p, n);
       break;
     case 'T': ReturnClientAnswer(request, payload, n); break;
-    default:
-      // Message slots ('S') and mailbox counts ('M') belong to the mail
-      // gateway.
-      break;
+    case 'S': HandleStatusPollReply(p, n); break;
+    case 'M': HandleMailboxCountsReply(p, n); break;
+    default: break;
   }
 }
 
@@ -140,8 +139,10 @@ void TMainForm::HandleMailboxListReply(uint8_t* payload, int n) {
   if (n > 0 && status == 0 && n != 3) {
     FData->MailboxListData(cmDecode, payload, n);
     if (Com_In) LogEvent("<COM", Text(txMailboxListReceived));
-    // The mail gateway is not part of this build, so TimerMSG and TimerSMS
-    // stay stopped.
+    if (FMail && FMail->Ready()) {
+      TimerMSG.SetEnabled(true);
+      TimerSMS.SetEnabled(true);
+    }
     if (ReadUct) TimerUR.SetEnabled(true);
   } else if (Com_In) {
     LogEvent("<COM", Text(txMailboxListRefused) + std::to_string(status));

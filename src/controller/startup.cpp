@@ -126,9 +126,7 @@ void TMainForm::FormCreate() {
       },
       [this](int n) { return FNls->GetText(n); }});
 
-  // The mail gateway is not part of this build: it is reported as not ready.
-  LogEvent("!Err", Text(txMailFailed));
-  if (options_.RunAsService) ReportSystemEvent(Text(txMailFailed), TEventType::Error);
+  StartMailGateway(ini);
 
   TimerTick.SetEnabled(true);
   Application->OnActiveFormChange = [this] { UpdateMenuChecks(); };
@@ -172,6 +170,7 @@ void TMainForm::ReportSerialOpenFailure(const std::string& reason) {
 }
 
 void TMainForm::FormClose(TCloseAction& action) {
+  if (FMail) FMail->StopMailAction();
   TimerTick.SetEnabled(false);
   action = caFree;
 }
@@ -200,6 +199,8 @@ void TMainForm::FormDestroy() {
   if (CommPax1->Enabled()) CommPax1->Close();
   ListBox1->Clear();
   if (ServerSocket1.Active()) ServerSocket1.Close();
+  if (FMail) FMail->ShutdownMailGateway();
+  FMail.reset();
   FData.reset();
   FCache.reset();
   FlushConsole();

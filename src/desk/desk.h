@@ -1,8 +1,10 @@
 #pragma once
 // TDESK holds the loaded desktop call-control library: its handle, its
 // twelve entry points and whether all of them were found.
+#include <memory>
 #include <string>
 
+#include "platform/shared_library.h"
 #include "vesta/desksrvr.h"
 
 class TDESK {
@@ -13,17 +15,15 @@ class TDESK {
   // name stops the lookup and leaves the library loaded.
   explicit TDESK(const std::string& folder = ExecutableFolder(),
                  const std::string& fileName = DESKSRVR_LIBRARY_NAME);
-  ~TDESK();
   TDESK(const TDESK&) = delete;
   TDESK& operator=(const TDESK&) = delete;
 
   bool Ready() const { return ready_; }
-  bool Loaded() const { return handle_ != nullptr; }
+  bool Loaded() const { return library_.Loaded(); }
   // Why the library is not ready (empty when it is).
-  const std::string& LoadError() const { return error_; }
+  const std::string& LoadError() const { return library_.Error(); }
 
-  // The folder of the running executable, from /proc/self/exe.
-  static std::string ExecutableFolder();
+  static std::string ExecutableFolder() { return TSharedLibrary::ExecutableFolder(); }
 
   DESK_Init_t DESK_Init = nullptr;
   DESK_DeInit_t DESK_DeInit = nullptr;
@@ -39,12 +39,8 @@ class TDESK {
   DESK_Users_t DESK_Users = nullptr;
 
  private:
-  void Load(const std::string& folder, const std::string& fileName);
   bool LookUpAll();
-  template <typename Fn>
-  bool LookUp(const char* name, Fn& entry);
 
-  void* handle_ = nullptr;
+  TSharedLibrary library_;
   bool ready_ = false;
-  std::string error_;
 };

@@ -59,7 +59,7 @@
 // in 00 to the one ending in 99.
 #define VESTA_TEXT_NUMBERS(X)                                                                    \
   X(rtAddressInternet, 100)  /* address types of the trap settings: 'I' */                      \
-  X(rtAddressQueue, 101)     /* 'Q' */                                                          \
+  X(rtAddressSms, 101)     /* 'Q' */                                                          \
   X(rtAddressVoice, 102)     /* 'V' */                                                          \
   X(rtAddressLocal, 103)     /* 'L' */                                                          \
   X(rtAddressOther, 199)     /* 'Z' */                                                          \

@@ -29,7 +29,12 @@ class TEdit : public TControl {
  public:
   TEdit(TComponent* parent, std::string name) : TControl(parent, "TEdit", std::move(name)) {}
   const std::string& Text() const { return text_; }
+  // A text longer than MaxLength characters keeps only its first ones.
   void SetText(const std::string& text);
+  // Characters the edit holds at most; 0 for no limit.
+  int MaxLength = 0;
+  // Shown instead of each character (a password); 0 shows the text.
+  char PasswordChar = 0;
 
  private:
   std::string text_;

@@ -263,3 +263,5 @@ bool TIniFile::WriteInteger(const std::string& section, const std::string& key, 
 bool TIniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
   return WriteString(section, key, value ? "1" : "0");
 }
+
+bool TIniFile::RestrictToOwner() { return ::chmod(fileName_.c_str(), S_IRUSR | S_IWUSR) == 0; }

@@ -38,6 +38,8 @@ class TIniFile {
   bool WriteString(const std::string& section, const std::string& key, const std::string& value);
   bool WriteInteger(const std::string& section, const std::string& key, int value);
   bool WriteBool(const std::string& section, const std::string& key, bool value);
+  // Lets nobody but the file's owner read or write it (it holds a secret).
+  bool RestrictToOwner();
 
  private:
   struct Content;

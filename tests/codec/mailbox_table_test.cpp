@@ -36,12 +36,16 @@ TEST_F(MailboxTableTest, SetStoresSmsVoiceFaxFlagInEntryOrder) {
   EXPECT_EQ(Entry(1).Flag, 4);
 }
 
-TEST_F(MailboxTableTest, AddWrapsEachCounterModulo256) {
+TEST_F(MailboxTableTest, CountersStayWithinZeroTo255) {
   data_.AddMailboxCounts("4444", -1, 1, 255, 0);
   data_.AddMailboxCounts("4444", 0, 0, 2, 0);
-  EXPECT_EQ(Entry(3).Sms, 255);
+  EXPECT_EQ(Entry(3).Sms, 0);
   EXPECT_EQ(Entry(3).Fax, 1);
-  EXPECT_EQ(Entry(3).Voice, 1);
+  EXPECT_EQ(Entry(3).Voice, 255);
+  data_.SetMailboxCounts("4444", -5, 300, 7, 0);
+  EXPECT_EQ(Entry(3).Sms, 0);
+  EXPECT_EQ(Entry(3).Fax, 255);
+  EXPECT_EQ(Entry(3).Voice, 7);
 }
 
 TEST_F(MailboxTableTest, UnknownNumberChangesNothingAndClearZeroesAll) {

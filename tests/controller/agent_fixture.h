@@ -57,6 +57,7 @@ class AgentFixture : public ::testing::Test {
     app_->ExeName = ExePath();
     app_->Headless = headless_;
     form_ = std::make_unique<TMainForm>();
+    if (makeMail_) form_->MakeMailGateway = makeMail_;
     form_->FormCreate();
     aboutBox_ = std::make_unique<TAboutBox>(form_->FNls.get());
     startMs_ = backend_.ElapsedMs();
@@ -105,6 +106,8 @@ class AgentFixture : public ::testing::Test {
     return n;
   }
 
+  // Set before Start: the mail gateway the agent makes.
+  std::function<std::unique_ptr<TMail602>(TMailHooks)> makeMail_;
   VirtualBackend backend_;
   VirtualSerialLine* line_ = nullptr;
   std::unique_ptr<TApplication> app_;

@@ -1,3 +1,5 @@
+#include <fstream>
+
 #include "agent_fixture.h"
 
 using Bytes = std::vector<uint8_t>;
@@ -346,4 +348,16 @@ TEST_F(PollingCycle, AByteOutsideAFrameCutsOnlyAWaitAndOnlyWhenItIs0xE0) {
     Advance(100);
     EXPECT_EQ(form_->FLinkState, lsResend) << "the time-out comes after MaxTick ticks";
   }
+}
+
+TEST_F(PollingCycle, ARequestWhoseTranslatedNameBeginsWithTIsStillTimedOut) {
+  std::ofstream(std::filesystem::path(ExePath()).parent_path() / "VAgent.Eng", std::ios::binary)
+      << "[Texty]\r\n100=Tabulka konfigurace\r\n";
+  StartWith("[Timer]\r\nMaxTick=2\r\n");
+  Advance(100);
+  ASSERT_EQ(frames_.size(), 1u);
+  for (int tick = 0; tick < 12; ++tick) Advance(100);
+  // Unanswered, the same request goes out again and again.
+  ASSERT_GE(frames_.size(), 4u);
+  for (const auto& frame : frames_) EXPECT_EQ(frame.Payload, Bytes{13});
 }

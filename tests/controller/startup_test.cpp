@@ -14,7 +14,9 @@ TEST_F(Startup, LogsEachStepInOrder) {
       "---- Start Vesta Agent ----", "-OK- TCP/IP server open",
       "-OK- Serial port open: COM2:19200,N,8,1", "!Err Mail gateway not available"};
   ASSERT_EQ(LogLines().size(), expected.size());
-  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(LogLines()[i].substr(12), expected[i]);
+  // The mail gateway's line goes on to say why the library could not be used.
+  for (size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(LogLines()[i].substr(12, expected[i].size()), expected[i]);
   EXPECT_TRUE(form_->Visible());
   EXPECT_TRUE(form_->TimerTick.Enabled());
   EXPECT_EQ(form_->RequestQueue()->Keys(), (std::vector<std::string>{"C", "I", "x", "V"}));

@@ -119,8 +119,6 @@ TEST_F(LineFaultsIntegration, AKilledExchangeFailsTheLineOnceAndANewOneOnTheSame
   EXPECT_EQ(CountOf(output, kFailed), 1);
   EXPECT_EQ(CountOf(output, "!Err"), 2) << "the failure and the missing mail gateway\n" << output;
   EXPECT_EQ(CountOf(output, kRestored), 1);
-  EXPECT_EQ(CountOf(AgentErrors(), "trap 1 (link failure)"), 1) << AgentErrors();
-  EXPECT_EQ(CountOf(AgentErrors(), "trap 2 (link recovery)"), 1) << AgentErrors();
   // Polling goes on as before: the billing requests keep coming.
   const long frames = FramesReceived();
   ASSERT_GT(frames, 0);

@@ -118,6 +118,8 @@ TEST(QtDialogs, EachDialogOpensFromItsMenuAndClosesWithEscape) {
         {"about", [&] { static_cast<TMenuItem*>(form.MainMenu1->FindChild("Oaplikaci1"))->Click(); }},
         {"billing", [&] { form.tovn1->Click(); }},
         {"serial-port", [&] { form.Volbasriovhoportu1->Click(); }},
+        {"mail-gateway", [&] { form.Mail6021->Click(); }},
+        {"traps", [&] { form.LoklnTrapy1->Click(); }},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);

@@ -249,6 +249,8 @@ class WidgetTree {
 
   void BuildEdit(TEdit& edit, QWidget* client) {
     auto* e = new QLineEdit(Q(edit.Text()), client);
+    if (edit.MaxLength > 0) e->setMaxLength(edit.MaxLength);
+    if (edit.PasswordChar) e->setEchoMode(QLineEdit::Password);
     QObject::connect(e, &QLineEdit::textEdited, [&edit](const QString& t) { edit.SetText(t.toStdString()); });
     Place(e, edit);
     Watch(edit, e, [&edit, e](TChange change, int) {

@@ -1,0 +1,31 @@
+#pragma once
+// The ten entry points of the mail-gateway library, in the order they are
+// looked up.
+#include "platform/shared_library.h"
+#include "vesta/agentk9.h"
+
+struct TK9Functions {
+  NactiZmenyVeSchrance_t NactiZmenyVeSchrance = nullptr;
+  PotvrdPreneseniZmenVeSchrance_t PotvrdPreneseniZmenVeSchrance = nullptr;
+  RychlyTestZmenVeSchrankach_t RychlyTestZmenVeSchrankach = nullptr;
+  NactiZmenyVeSchrankach_t NactiZmenyVeSchrankach = nullptr;
+  PotvrdPreneseniZmenVeSchrankach_t PotvrdPreneseniZmenVeSchrankach = nullptr;
+  PosliStavovouZpravu_t PosliStavovouZpravu = nullptr;
+  InicializaceK9Komunikace_t InicializaceK9Komunikace = nullptr;
+  DeInicializaceK9Komunikace_t DeInicializaceK9Komunikace = nullptr;
+  SetDebugLevel_t SetDebugLevel = nullptr;
+  ZastavAkci_t ZastavAkci = nullptr;
+};
+
+// Looks the names up in order; stops at the first one missing.
+inline bool LookUpK9Functions(TSharedLibrary& library, TK9Functions& f) {
+  return library.LookUp("NactiZmenyVeSchrance", f.NactiZmenyVeSchrance) &&
+         library.LookUp("PotvrdPreneseniZmenVeSchrance", f.PotvrdPreneseniZmenVeSchrance) &&
+         library.LookUp("RychlyTestZmenVeSchrankach", f.RychlyTestZmenVeSchrankach) &&
+         library.LookUp("NactiZmenyVeSchrankach", f.NactiZmenyVeSchrankach) &&
+         library.LookUp("PotvrdPreneseniZmenVeSchrankach", f.PotvrdPreneseniZmenVeSchrankach) &&
+         library.LookUp("PosliStavovouZpravu", f.PosliStavovouZpravu) &&
+         library.LookUp("InicializaceK9Komunikace", f.InicializaceK9Komunikace) &&
+         library.LookUp("DeInicializaceK9Komunikace", f.DeInicializaceK9Komunikace) &&
+         library.LookUp("SetDebugLevel", f.SetDebugLevel) && library.LookUp("ZastavAkci", f.ZastavAkci);
+}

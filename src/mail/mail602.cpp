@@ -1,0 +1,145 @@
+#include "mail/mail602.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "mail/password_scrambler.h"
+#include "platform/ini_file.h"
+
+namespace {
+// The first capacity characters of a UTF-8 text.
+std::string Cut(const std::string& text, size_t capacity) {
+  size_t characters = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (characters++ == capacity) return text.substr(0, i);
+  }
+  return text;
+}
+
+// The system's folder for temporary files, without a trailing slash.
+std::string TemporaryDirectory() {
+  std::error_code error;
+  std::string dir = std::filesystem::temp_directory_path(error).string();
+  if (error) return std::string();
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
+bool ParseHex(std::string text, uint32_t& value) {
+  if (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0) text.erase(0, 2);
+  if (text.empty() || text.size() > 8) return false;
+  char* end = nullptr;
+  value = static_cast<uint32_t>(std::strtoul(text.c_str(), &end, 16));
+  return *end == '\0';
+}
+}  // namespace
+
+TMail602::TMail602(const std::string& folder, TMailHooks hooks) : hooks_(std::move(hooks)) {
+  library_ = std::make_unique<TSharedLibrary>(folder, AGENTK9_LIBRARY_NAME);
+  ready_ = library_->Loaded() && LookUpK9Functions(*library_, k9_);
+}
+
+TMail602::TMail602(const TK9Functions& functions, TMailHooks hooks)
+    : k9_(functions), hooks_(std::move(hooks)), ready_(true) {}
+
+TMail602::~TMail602() = default;
+
+std::string TMail602::LoadError() const { return library_ ? library_->Error() : std::string(); }
+
+void TMail602::Log(const std::string& tag, const std::string& text) const {
+  if (hooks_.LogEvent) hooks_.LogEvent(tag, text);
+}
+
+void TMail602::LoadMailSettings(const TIniFile& ini) {
+  const auto read = [&](const char* section, const char* key, const std::string& defaultValue,
+                        size_t capacity) {
+    std::string value = ini.ReadString(section, key, defaultValue);
+    std::string cut = Cut(value, capacity);
+    if (cut != value)
+      Log("!Err", "[" + std::string(section) + "] " + key + " is longer than " + std::to_string(capacity) +
+                      " characters; only the first ones are used");
+    return cut;
+  };
+  ConfigPath = read("M602", "CestaKeKonfiguraciMail602", "", kPathCapacity);
+  User = read("M602", "Uzivatel", "", kPathCapacity);
+  std::string coded = ini.ReadString("M602", "Heslo", "");
+  ScramblePassword(coded, TScramble::Decode);
+  Password = Cut(coded, kPasswordCapacity);
+  if (Password != coded) Log("!Err", "[M602] Heslo is longer than 20 characters; only the first ones are used");
+  WorkDirectory = read("M602", "CestaKPracovnimuAdresari", TemporaryDirectory(), kPathCapacity);
+  TrapAddress = read("Trapy", "AdresaPrijemce", "", kTextCapacity);
+  const std::string type = ini.ReadString("Trapy", "TypAdresyPrijemce", "");
+  TrapAddressType = type.empty() ? 0 : type[0];
+  TrapSubject = read("Trapy", "Subject", "", kTextCapacity);
+  // Read in this order: the language file opens at 200 and closes at 299.
+  const std::string restored = hooks_.ReadText ? hooks_.ReadText(rtTrapLinkRestored) : std::string();
+  const std::string failed = hooks_.ReadText ? hooks_.ReadText(rtTrapLinkFailed) : std::string();
+  MessageComOn = read("Trapy", "ZpravaComOn", restored, kTextCapacity);
+  MessageComOff = read("Trapy", "ZpravaComOff", failed, kFailureTextCapacity);
+  const std::string debug = ini.ReadString("M602", "Debug", "0");
+  if (!ParseHex(debug, DebugLevel)) {
+    DebugLevel = 0;
+    Log("!Err", "[M602] Debug=" + debug + " is not a hexadecimal number; 0 is used");
+  }
+}
+
+void TMail602::SaveMailSettings(TIniFile& ini) const {
+  std::string coded = Password;
+  ScramblePassword(coded, TScramble::Code);
+  ini.WriteString("M602", "CestaKeKonfiguraciMail602", ConfigPath);
+  ini.WriteString("M602", "CestaKPracovnimuAdresari", WorkDirectory);
+  ini.WriteString("M602", "Uzivatel", User);
+  ini.WriteString("M602", "Heslo", coded);
+  // The password is only scrambled: nobody but the owner may read it.
+  ini.RestrictToOwner();
+}
+
+void TMail602::SaveTrapSettings(TIniFile& ini) const {
+  ini.WriteString("Trapy", "AdresaPrijemce", TrapAddress);
+  ini.WriteString("Trapy", "TypAdresyPrijemce", TrapAddressType ? std::string(1, TrapAddressType) : "");
+  ini.WriteString("Trapy", "Subject", TrapSubject);
+  ini.WriteString("Trapy", "ZpravaComOn", MessageComOn);
+  ini.WriteString("Trapy", "ZpravaComOff", MessageComOff);
+}
+
+bool TMail602::InitMailGateway() {
+  if (!ready_) return false;
+  k9_.SetDebugLevel(DebugLevel);
+  ready_ = k9_.InicializaceK9Komunikace(ConfigPath.c_str(), User.c_str(), WorkDirectory.c_str(),
+                                        Password.c_str()) == 0;
+  initialised_ = ready_;
+  return ready_;
+}
+
+// Only a library that was initialised has anything to stop or shut down.
+void TMail602::StopMailAction() {
+  if (ready_ && initialised_) k9_.ZastavAkci();
+}
+
+void TMail602::ShutdownMailGateway() {
+  if (ready_ && initialised_) k9_.DeInicializaceK9Komunikace();
+  initialised_ = false;
+}
+
+int TMail602::SendTrap(TTrapKind kind) {
+  if (!ready_) return -1;
+  const std::string* message = kind == trapFailure    ? &MessageComOff
+                               : kind == trapRecovery ? &MessageComOn
+                                                      : nullptr;
+  // An emptied message text switches its trap off.
+  if (!message || message->empty()) return -1;
+  const int result = SendStatusMessage(TrapAddress, TrapAddressType, TrapSubject, *message, 1);
+  if (result == 0)
+    Log("Mail", TrapAddress + " > " + *message);
+  else
+    Log("!Err", "Mail " + TrapAddress + " > " + *message + ": refused by the mail gateway (" +
+                    std::to_string(result) + ")");
+  return result;
+}
+
+int TMail602::SendStatusMessage(const std::string& address, char type, const std::string& subject,
+                                const std::string& text, char flag) {
+  if (!ready_) return -1;
+  return k9_.PosliStavovouZpravu(address.c_str(), type, subject.c_str(), text.c_str(), flag);
+}

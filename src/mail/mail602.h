@@ -1,0 +1,96 @@
+#pragma once
+// TMail602: the agent's mail gateway. It loads the mail-gateway library,
+// holds the gateway's and the local traps' settings, keeps the exchange's
+// mailbox counts in step with the mailboxes and sends traps. When the
+// library is missing or refuses to start the object is not ready and every
+// mail feature is skipped.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "language/text_numbers.h"
+#include "mail/k9_functions.h"
+
+class TData;
+class TIniFile;
+
+enum TTrapKind { trapFailure = 1, trapRecovery = 2 };
+
+// What the gateway needs of the agent around it.
+struct TMailHooks {
+  std::function<void(const std::string& tag, const std::string& text)> LogEvent;
+  // Language text of section [Text].
+  std::function<std::string(SectionTextNumber)> ReadText;
+  // Extended logging of the mailbox cycle ([Log] Extent).
+  std::function<bool()> Extent;
+};
+
+class TMail602 {
+ public:
+  // Loads the library from folder, then through the system's search path.
+  TMail602(const std::string& folder, TMailHooks hooks);
+  // A library already at hand.
+  TMail602(const TK9Functions& functions, TMailHooks hooks);
+  ~TMail602();
+  TMail602(const TMail602&) = delete;
+  TMail602& operator=(const TMail602&) = delete;
+
+  bool Ready() const { return ready_; }
+  // Why the library could not be used (empty when it was loaded whole).
+  std::string LoadError() const;
+
+  void LoadMailSettings(const TIniFile& ini);
+  void SaveMailSettings(TIniFile& ini) const;
+  void SaveTrapSettings(TIniFile& ini) const;
+  // Initialises the library; a refusal leaves the gateway not ready.
+  bool InitMailGateway();
+  void StopMailAction();
+  void ShutdownMailGateway();
+
+  // One mailbox cycle: true when the counts in data were brought up to date
+  // and the 'M' packet is to be sent.
+  bool ReadMailboxChanges(TData& data);
+
+  // A local trap; returns the library's result (0 = sent), or -1 when
+  // nothing was to be sent.
+  int SendTrap(TTrapKind kind);
+  // 0 = handed over; -1 when the gateway is not ready.
+  int SendStatusMessage(const std::string& address, char type, const std::string& subject,
+                        const std::string& text, char flag);
+
+  // Settings; the capacities are in characters.
+  static constexpr size_t kPathCapacity = 100, kPasswordCapacity = 20, kTextCapacity = 100,
+                          kFailureTextCapacity = 200;
+  std::string ConfigPath, User, Password, WorkDirectory;
+  std::string TrapAddress, TrapSubject, MessageComOn, MessageComOff;
+  char TrapAddressType = 0;
+  uint32_t DebugLevel = 0;
+
+  bool FullReadDue = true;
+  // Every message counted so far: its type and the library's number.
+  std::vector<std::pair<char, uint32_t>> KnownMessages;
+
+ private:
+  struct MailboxCounts;
+  // The mailbox cycle's error texts, fetched once per cycle.
+  struct CycleTexts {
+    std::string ReadAgain, ReadFailed, ListFailed;
+  };
+  void TakeOverMailbox(TK9Mailbox* listed, const TK9Mailbox& record, const void* block,
+                       TK9ReadRequest& request, TData& data);
+  MailboxCounts CountGroups(const TK9Mailbox& record, const void* block, int mode);
+  void NoteMessage(char type, uint32_t number);
+  bool ForgetMessage(uint32_t number, char& type);
+  bool Extent() const { return hooks_.Extent && hooks_.Extent(); }
+  void Log(const std::string& tag, const std::string& text) const;
+
+  std::unique_ptr<TSharedLibrary> library_;
+  TK9Functions k9_;
+  TMailHooks hooks_;
+  bool ready_ = false;
+  bool initialised_ = false;
+  CycleTexts texts_;
+};

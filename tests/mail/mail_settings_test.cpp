@@ -1,0 +1,155 @@
+// The mail gateway's settings, its start and stop, and the local traps.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "codec/data.h"
+#include "fake_k9.h"
+#include "mail/mail602.h"
+#include "mail/password_scrambler.h"
+#include "platform/ini_file.h"
+
+namespace fs = std::filesystem;
+
+class MailSettings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("mail-settings-" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Ini(const std::string& text) {
+    const std::string path = (dir_ / "agent.INI").string();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  TMail602 Gateway() {
+    return TMail602(FakeK9::Functions(),
+                    {[this](const std::string& tag, const std::string& text) { log_.push_back(tag + " " + text); },
+                     [](SectionTextNumber n) { return n == rtTrapLinkRestored ? "back" : "down"; },
+                     [] { return false; }});
+  }
+  fs::path dir_;
+  FakeK9 k9_;
+  std::vector<std::string> log_;
+};
+
+TEST_F(MailSettings, DefaultsWhenTheFileSaysNothing) {
+  TMail602 mail = Gateway();
+  mail.LoadMailSettings(TIniFile(Ini("")));
+  EXPECT_EQ(mail.ConfigPath, "");
+  EXPECT_EQ(mail.Password, "");
+  EXPECT_FALSE(mail.WorkDirectory.empty());
+  EXPECT_NE(mail.WorkDirectory.back(), '/');
+  EXPECT_EQ(mail.WorkDirectory, fs::temp_directory_path().string().substr(0, mail.WorkDirectory.size()));
+  EXPECT_EQ(mail.TrapAddressType, 0);
+  EXPECT_EQ(mail.MessageComOn, "back");
+  EXPECT_EQ(mail.MessageComOff, "down");
+  EXPECT_EQ(mail.DebugLevel, 0u);
+  EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(MailSettings, ValuesAsTheFileHasThem) {
+  struct Case {
+    const char* type;
+    char expectedType;
+    const char* debug;
+    uint32_t expectedDebug;
+  } cases[] = {{"Q", 'Q', "1F", 31}, {"", 0, "0x1f", 31}, {"QX", 'Q', "0", 0}, {"I", 'I', "nonsense", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    std::string coded = "Heslo ž1";
+    ScramblePassword(coded, TScramble::Code);
+    TMail602 mail = Gateway();
+    mail.LoadMailSettings(TIniFile(Ini(std::string("[M602]\r\nHeslo=") + coded + "\r\nDebug=" + c.debug +
+                                       "\r\nCestaKPracovnimuAdresari=/var/k9\r\n[Trapy]\r\nTypAdresyPrijemce=" +
+                                       c.type + "\r\nZpravaComOff=" + std::string(150, 'x') + "\r\n")));
+    EXPECT_EQ(mail.Password, "Heslo ž1");
+    EXPECT_EQ(mail.WorkDirectory, "/var/k9");
+    EXPECT_EQ(mail.TrapAddressType, c.expectedType);
+    EXPECT_EQ(mail.DebugLevel, c.expectedDebug);
+    EXPECT_EQ(mail.MessageComOff.size(), 150u) << "the failure text holds 200";
+  }
+  EXPECT_EQ(log_.size(), 1u) << "the debug level that is not a number";
+}
+
+TEST_F(MailSettings, SavingWritesTheKeysInOrderAndHidesTheFile) {
+  const std::string path = Ini("[Set]\r\nLang=Eng\r\n");
+  TMail602 mail = Gateway();
+  mail.ConfigPath = "/etc/k9.conf";
+  mail.WorkDirectory = "/tmp";
+  mail.User = "operator";
+  mail.Password = "tajné heslo";
+  mail.TrapAddress = "noc@example.cz";
+  mail.TrapAddressType = 0;
+  mail.TrapSubject = "Vesta";
+  mail.MessageComOn = "up";
+  mail.MessageComOff = "";
+  fs::permissions(path, fs::perms(0644));
+  TIniFile ini(path);
+  mail.SaveMailSettings(ini);
+  mail.SaveTrapSettings(ini);
+  TStringList keys;
+  ini.ReadSection("M602", keys);
+  EXPECT_EQ(keys.Lines, (std::vector<std::string>{"CestaKeKonfiguraciMail602", "CestaKPracovnimuAdresari",
+                                                  "Uzivatel", "Heslo"}));
+  ini.ReadSection("Trapy", keys);
+  EXPECT_EQ(keys.Lines, (std::vector<std::string>{"AdresaPrijemce", "TypAdresyPrijemce", "Subject",
+                                                  "ZpravaComOn", "ZpravaComOff"}));
+  EXPECT_NE(ini.ReadString("M602", "Heslo", ""), "tajné heslo");
+  EXPECT_EQ(ini.ReadString("Trapy", "TypAdresyPrijemce", "?"), "");
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  TMail602 again = Gateway();
+  again.LoadMailSettings(ini);
+  EXPECT_EQ(again.Password, "tajné heslo");
+  EXPECT_EQ(again.MessageComOff, "") << "an emptied text stays empty";
+}
+
+TEST_F(MailSettings, StartStopAndShutdownCallTheLibraryInOrder) {
+  TMail602 mail = Gateway();
+  mail.LoadMailSettings(TIniFile(Ini("[M602]\r\nDebug=1F\r\nUzivatel=u\r\nCestaKPracovnimuAdresari=/w\r\n")));
+  ASSERT_TRUE(mail.InitMailGateway());
+  mail.StopMailAction();
+  mail.ShutdownMailGateway();
+  EXPECT_EQ(k9_.Calls, (std::vector<std::string>{"debug 31", "init |u|/w|", "stop", "deinit"}));
+}
+
+TEST_F(MailSettings, ARefusedStartLeavesTheGatewayAloneForTheRun) {
+  k9_.InitResult = 7;
+  TMail602 mail = Gateway();
+  EXPECT_FALSE(mail.InitMailGateway());
+  EXPECT_FALSE(mail.Ready());
+  mail.TrapAddress = "a";
+  mail.MessageComOff = "down";
+  EXPECT_EQ(mail.SendTrap(trapFailure), -1);
+  TData data;
+  EXPECT_FALSE(mail.ReadMailboxChanges(data));
+  mail.StopMailAction();
+  mail.ShutdownMailGateway();
+  EXPECT_EQ(k9_.Calls.size(), 2u) << "debug and init only";
+}
+
+TEST_F(MailSettings, TrapsGoOutWithTheirTextsAndARefusalIsLogged) {
+  TMail602 mail = Gateway();
+  mail.TrapAddress = "noc@example.cz";
+  mail.TrapAddressType = 'I';
+  mail.TrapSubject = "Vesta";
+  mail.MessageComOff = "link down";
+  mail.MessageComOn = "";
+  EXPECT_EQ(mail.SendTrap(trapFailure), 0);
+  EXPECT_EQ(mail.SendTrap(trapRecovery), -1) << "an empty text switches the trap off";
+  EXPECT_EQ(mail.SendTrap(static_cast<TTrapKind>(3)), -1);
+  k9_.SendResult = 5;
+  EXPECT_EQ(mail.SendTrap(trapFailure), 5);
+  EXPECT_EQ(k9_.Calls, (std::vector<std::string>{"send I|noc@example.cz|Vesta|link down|1",
+                                                 "send I|noc@example.cz|Vesta|link down|1"}));
+  ASSERT_EQ(log_.size(), 2u);
+  EXPECT_EQ(log_[0], "Mail noc@example.cz > link down");
+  EXPECT_EQ(log_[1].substr(0, 5), "!Err ");
+}
