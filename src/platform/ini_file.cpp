@@ -264,4 +264,7 @@ bool TIniFile::WriteBool(const std::string& section, const std::string& key, boo
   return WriteString(section, key, value ? "1" : "0");
 }
 
-bool TIniFile::RestrictToOwner() { return ::chmod(fileName_.c_str(), S_IRUSR | S_IWUSR) == 0; }
+bool TIniFile::RestrictToOwnerAndGroup() {
+  struct stat st {};
+  return ::stat(fileName_.c_str(), &st) == 0 && ::chmod(fileName_.c_str(), st.st_mode & 0770) == 0;
+}

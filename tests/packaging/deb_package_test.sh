@@ -105,11 +105,12 @@ if [ -f "$ini" ]; then
   # Shipped with every key commented out: a missing key is its default.
   active=$(tr -d '\r' < "$ini" | grep -vE '^\s*(;|\[|$)' || true)
   [ -z "$active" ] || fail "the settings file sets keys: $active"
-  # Every key the agent reads at start-up is shown with its default.
-  read_keys=$(grep -ohE 'Read(String|Integer|Bool)\("[A-Za-z]+", "[^"]+"' "$source"/src/controller/*.cpp |
-              sed -E 's/.*, "([^"]+)"$/\1/' | sort -u)
-  [ -n "$read_keys" ] || fail "found no keys the agent reads in $source/src/controller"
-  for key in $read_keys; do
+  # Every key the agent reads or writes (a call naming a section of the file
+  # and a key) is shown.
+  keys=$(grep -ohE '\("(Set|Log|Timer|M602|Trapy)", "[^"]+"' "$source"/src/*/*.cpp |
+         sed -E 's/.*, "([^"]+)"$/\1/' | sort -u)
+  [ -n "$keys" ] || fail "found no settings keys in $source/src"
+  for key in $keys; do
     grep -qF ";$key=" "$ini" || fail "the settings file does not show the key $key"
   done
 else

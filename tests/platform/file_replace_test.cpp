@@ -120,6 +120,20 @@ TEST_F(FileReplaceTest, TheTargetKeepsItsPermissionsOwnerAndGroup) {
   }
 }
 
+// The installed settings: the service's user and the administrators share
+// the file through its group; a secret in it shuts out everyone else only.
+TEST_F(FileReplaceTest, RestrictingASecretKeepsTheGroupAndTheLink) {
+  Write(root_ / target_, "[M602]\r\n");
+  ASSERT_EQ(chmod((root_ / target_).c_str(), 0664), 0);
+  fs::create_symlink("../etc/vesta-agent.INI", root_ / link_);
+
+  EXPECT_TRUE(TIniFile((root_ / link_).string()).RestrictToOwnerAndGroup());
+
+  EXPECT_EQ(Mode(root_ / target_), 0660u);
+  EXPECT_TRUE(fs::is_symlink(root_ / link_));
+  EXPECT_FALSE(TIniFile((root_ / "etc/missing.INI").string()).RestrictToOwnerAndGroup());
+}
+
 TEST_F(FileReplaceTest, APlainFileKeepsItsPermissionsAndANewOneGetsTheUsualOnes) {
   Write(root_ / target_, "[Set]\r\n");
   ASSERT_EQ(chmod((root_ / target_).c_str(), 0664), 0);
