@@ -21,9 +21,10 @@ test: build
 
 # Only what the demo runs: the agent, vesta-exchange, vesta-client, the
 # libraries and the language files, not the test suites.
+# DESK=1: the agent starts with the DESK session on and the operator panel showing.
 demo: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target demo-programs
-	bash scripts/demo.sh $(BUILD)
+	VESTA_DEMO_DESK=$(DESK) bash scripts/demo.sh $(BUILD)
 
 package: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target demo-programs man-pages

@@ -3,7 +3,7 @@
 # libraries join when their targets exist; whether they do is known only
 # once every folder has been read, hence the deferred call.
 set(VESTA_PROGRAM_TARGETS vesta-agent vesta-exchange vesta-client)
-set(VESTA_LIBRARY_TARGETS agentk9 DESKSrvr)
+set(VESTA_LIBRARY_TARGETS agentk9 desksrvr)
 
 # vesta_present_targets(out target...): those of the targets that exist.
 function(vesta_present_targets out)

@@ -30,8 +30,15 @@ line=$(head -n 1 "$demo/line.path")
 # The agent reads the settings file beside its executable: the demo keeps a
 # copy of its own so that build/vesta-agent.INI stays the user's.
 cp "$build/vesta-agent" "$build"/VAgent.* "$demo/"
-printf '[Set]\r\nLang=Eng\r\nPort=%s:19200,N,8,1\r\nIPPort=%s\r\nUctFile=%s\r\nSendUct=1\r\n[Log]\r\nCom_LocOut=1\r\n' \
-  "$line" "$tcp_port" "$demo/DATA.NEW" > "$demo/vesta-agent.INI"
+# VESTA_DEMO_DESK=1 (make demo DESK=1): the DESK session with our operator
+# panel, which the agent loads from beside itself.
+desk=0
+if [ "${VESTA_DEMO_DESK:-0}" = 1 ] && [ -f "$build/libDESKSrvr.so" ]; then
+  cp "$build/libDESKSrvr.so" "$demo/"
+  desk=1
+fi
+printf '[Set]\r\nLang=Eng\r\nPort=%s:19200,N,8,1\r\nIPPort=%s\r\nUctFile=%s\r\nSendUct=1\r\nDESK=%s\r\n[Log]\r\nCom_LocOut=1\r\n' \
+  "$line" "$tcp_port" "$demo/DATA.NEW" "$desk" > "$demo/vesta-agent.INI"
 
 cat <<INFO
 vesta-exchange serves $line (log: $demo/exchange.log, frames: $demo/exchange.trace)

@@ -85,6 +85,22 @@ typedef struct TRect {
   int32_t Bottom;
 } TRect;
 
+/* The window given to DESK_Init. There are no window handles to post to,
+ * so the agent hands the library this record instead; the agent owns it
+ * and keeps it unchanged from DESK_Init until DESK_DeInit returns.
+ *
+ * Post(Window, message, wParam, lParam) may be called from any thread; the
+ * message reaches the agent's main thread later, through its window's
+ * message map, in posting order. For an operator command the library posts
+ * DESK_COMMAND_MESSAGE with wParam 0 and, in lParam, the parameter the
+ * agent then hands back to DESK_GetCommand. After DESK_DeInit the library
+ * calls Post no more. */
+typedef void (*DESK_Post_t)(void* window, unsigned int message, intptr_t wParam, intptr_t lParam);
+typedef struct TDeskWindow {
+  DESK_Post_t Post;
+  void* Window;
+} TDeskWindow;
+
 /* The agent's language texts ("number=text" lines) handed to DESK_Users. */
 typedef struct TDeskTextList {
   int32_t Count;
@@ -94,6 +110,7 @@ typedef struct TDeskTextList {
 #pragma pack(pop)
 
 /* Functions, in lookup order. */
+/* window: a TDeskWindow*; message: DESK_COMMAND_MESSAGE. */
 DESKSRVR_EXPORT void DESK_Init(void* window, unsigned int message);
 DESKSRVR_EXPORT void DESK_DeInit(void);
 /* count mailbox numbers of 4 characters each, zero-padded, no terminators. */

@@ -14,6 +14,8 @@
 #include "controller/billing_list.h"
 #include "controller/reopen_backoff.h"
 #include "controller/request_queue.h"
+#include "desk/desk.h"
+#include "desk/desk_codec_bridge.h"
 #include "language/nls.h"
 #include "language/text_numbers.h"
 #include "link/commpax.h"
@@ -175,6 +177,26 @@ class TMainForm : public TForm {
   std::function<std::unique_ptr<TMail602>(TMailHooks)> MakeMailGateway;
   std::unique_ptr<TMail602> FMail;
 
+  // Desktop call control.
+  void StartDesk();
+  void StopDesk();
+  void DESK1Click();
+  void Callcentrum1Click();
+  void WMDeskCommand(TMessage& message);
+  std::string TranslatePrefix(const std::string& number) const;
+  // An 'A' answer while the session runs, before it is stored: clears the
+  // flags the library must not see, queues 'Y' for new caller data and
+  // passes the states on.
+  void ForwardPortStates(uint8_t* answer, int n);
+  // Thread-safe: the message reaches the message map on the main thread,
+  // and is dropped if the form has gone meanwhile.
+  void PostGuarded(unsigned message, intptr_t wParam, intptr_t lParam);
+  // Makes the library object at session start; by default it loads the
+  // library beside the executable.
+  std::function<std::unique_ptr<TDESK>()> MakeDesk;
+  std::unique_ptr<TDESK> FDesk;
+  TStates FDeskCommand{};
+
   // Mail gateway and trap settings.
   void Mail6021Click();
   void LoklnTrapy1Click();
@@ -285,11 +307,16 @@ class TMainForm : public TForm {
   int ShowDialog(TForm& dialog);
   void WriteLogSwitches();
 
+  void DialDeskNumber();
+
   void EchoToConsole(const std::string& line);
   void FlushConsole();
   void StopConsoleEcho();
 
   TMainFormOptions options_;
+  // What the library posts its commands through, and the codec's feed.
+  TDeskWindow FDeskWindow{};
+  std::unique_ptr<TDeskCodecBridge> FDeskBridge;
   bool consoleFlushPosted_ = false;
   // Cleared when the form goes, for messages posted before.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -68,9 +68,10 @@ void TMainForm::BuildMainMenu() {
   }
   settings->AddItem("Sluzby1", "Služby", 212)->SetEnabled(false);
   DESK1 = settings->AddItem("DESK1", "DESK", 231);
-  DESK1->SetEnabled(false);
+  DESK1->OnClick = [this](TMenuItem&) { DESK1Click(); };
   Callcentrum1 = settings->AddItem("Callcentrum1", "Callcentrum", 230);
   Callcentrum1->SetVisible(false);
+  Callcentrum1->OnClick = [this](TMenuItem&) { Callcentrum1Click(); };
 
   TMenuItem* help = MainMenu1->AddItem("Napoveda1", "&Nápověda", 300);
   TMenuItem* contents = help->AddItem("Obsah1", "Obsah", 301);

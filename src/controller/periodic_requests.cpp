@@ -56,6 +56,8 @@ void TMainForm::HandleBillingReply(const uint8_t* payload, int n) {
     FData->BillingResumePending = false;
     return;
   }
+  // A record whose write failed comes again: the library has it already.
+  if (FDeskActive && !FData->BillingWriteFailed) FDesk->DESK_PutAccLine(text.c_str());
   bool written = AppendBillingRecord(UctFile, text);
   // The next 'U' asks again (command 5) until the record is in the file.
   FData->BillingWriteFailed = !written;

@@ -53,7 +53,10 @@ void TMainForm::HandleReply(TRequestRecord& request, const uint8_t* payload, int
   switch (request.Letter) {
     case 'C': HandleConfigReply(p, n); break;
     case 'I': HandleInfoReply(p, n); break;
-    case 'V': HandleMailboxListReply(p, n); break;
+    case 'V':
+      HandleMailboxListReply(p, n);
+      if (FDeskActive) TimerAN.SetEnabled(true);
+      break;
     case 'x':
       LogEvent("<COM", "PortStruct");
       FData->PortStructData(cmDecode, p, n);
@@ -76,6 +79,7 @@ void TMainForm::HandleReply(TRequestRecord& request, const uint8_t* payload, int
       }
       break;
     case 'A':
+      if (FDeskActive) ForwardPortStates(p, n);
       FData->AnData(cmDecode, p, n);
       if (Com_In) LogEvent("<COM", Text(txPortStateAnswer));
       break;

@@ -127,6 +127,7 @@ void TMainForm::FormCreate() {
       [this](int n) { return FNls->GetText(n); }});
 
   StartMailGateway(ini);
+  if (FDeskEnabled) StartDesk();
 
   TimerTick.SetEnabled(true);
   Application->OnActiveFormChange = [this] { UpdateMenuChecks(); };
@@ -201,6 +202,7 @@ void TMainForm::FormDestroy() {
   if (ServerSocket1.Active()) ServerSocket1.Close();
   if (FMail) FMail->ShutdownMailGateway();
   FMail.reset();
+  if (FDeskEnabled) StopDesk();
   FData.reset();
   FCache.reset();
   FlushConsole();

@@ -45,6 +45,7 @@ void TMainForm::WMTrayNotify(int mouseEvent) {
 
 void TMainForm::WndProc(TMessage& message) {
   if (message.Msg == WM_TRAYNOTIFY) WMTrayNotify(static_cast<int>(message.LParam));
+  else if (message.Msg == DESK_COMMAND_MESSAGE) WMDeskCommand(message);
 }
 
 void TMainForm::UpdateMenuChecks() {

@@ -58,6 +58,7 @@ class AgentFixture : public ::testing::Test {
     app_->Headless = headless_;
     form_ = std::make_unique<TMainForm>();
     if (makeMail_) form_->MakeMailGateway = makeMail_;
+    if (makeDesk_) form_->MakeDesk = makeDesk_;
     form_->FormCreate();
     aboutBox_ = std::make_unique<TAboutBox>(form_->FNls.get());
     startMs_ = backend_.ElapsedMs();
@@ -108,6 +109,8 @@ class AgentFixture : public ::testing::Test {
 
   // Set before Start: the mail gateway the agent makes.
   std::function<std::unique_ptr<TMail602>(TMailHooks)> makeMail_;
+  // Set before Start: the desktop call-control library the agent loads.
+  std::function<std::unique_ptr<TDESK>()> makeDesk_;
   VirtualBackend backend_;
   VirtualSerialLine* line_ = nullptr;
   std::unique_ptr<TApplication> app_;

@@ -1,6 +1,8 @@
 // TDESK loads the library through a real dlopen and finds its twelve names.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "desk/desk.h"
 #include "fake_desk_probe.h"
 
@@ -22,10 +24,12 @@ TEST(TDESK, LoadsFromTheGivenFolderAndFindsAllTwelveNames) {
   EXPECT_EQ(desk.LoadError(), "");
 }
 
-// The test executables sit in the build folder beside the library, as the
-// agent sits beside the real one.
+// The test executables sit in the build folder beside the real library, as
+// the agent does.
 TEST(TDESK, LoadsFromBesideTheExecutableByDefault) {
-  EXPECT_EQ(TDESK::ExecutableFolder(), DESK_LIBRARY_DIR);
+  EXPECT_EQ(TDESK::ExecutableFolder(), VESTA_BINARY_DIR);
+  if (!std::filesystem::exists(VESTA_BINARY_DIR "/" DESKSRVR_LIBRARY_NAME))
+    GTEST_SKIP() << "the operator panel library is not built (no Qt)";
   TDESK desk;
   EXPECT_TRUE(desk.Ready()) << desk.LoadError();
 }

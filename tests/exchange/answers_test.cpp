@@ -217,4 +217,50 @@ TEST_F(ExchangeAnswers, CallControlCommandsAreAcknowledged) {
   EXPECT_EQ(Ask({kCmdCallControl, 200, 83}), std::vector<uint8_t>{kStatusNoSuchRecord});
 }
 
+struct CallEffect {
+  const char* Name;
+  std::vector<uint8_t> Command;
+  std::vector<uint8_t> StatesBefore, StatesAfter;   // ports 0 to 3
+};
+
+// The operator's commands act on the ports the way the panel shows them.
+TEST_F(ExchangeAnswers, CallControlCommandsChangeThePorts) {
+  const CallEffect cases[] = {
+      {"take the second queued call", {kCmdTakeFromQueue, 0, 1}, {8, 0, 8, 8}, {8, 0, 2, 8}},
+      {"an empty queue position", {kCmdTakeFromQueue, 0, 3}, {8, 0, 8, 0}, {8, 0, 8, 0}},
+      {"park", {kCmdCallControl, 1, 87}, {0, 2, 0, 0}, {0, 3, 0, 0}},
+      {"park again takes it back", {kCmdCallControl, 1, 87}, {0, 3, 0, 0}, {0, 2, 0, 0}},
+      {"take from hold", {kCmdTakeFromHold, 0, 2}, {0, 0, 3, 0}, {0, 0, 2, 0}},
+      {"take from a port not on hold", {kCmdTakeFromHold, 0, 2}, {0, 0, 8, 0}, {0, 0, 8, 0}},
+      {"dial from an idle port", {kCmdCallControl, 3, 1, 2, 3, 0, 0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 1}},
+      {"speaker changes no port", {kCmdCallControl, 1, 83}, {0, 2, 0, 0}, {0, 2, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (size_t i = 0; i < model.Ports.size(); ++i) model.Ports[i].State = i < 4 ? c.StatesBefore[i] : 2;
+    EXPECT_EQ(Ask(c.Command), std::vector<uint8_t>{kStatusOk});
+    std::vector<uint8_t> after;
+    for (size_t i = 0; i < 4; ++i) after.push_back(model.Ports[i].State);
+    EXPECT_EQ(after, c.StatesAfter);
+  }
+}
+
+TEST_F(ExchangeAnswers, ATransferredCallRingsAtTheNextIdlePortWithItsCaller) {
+  for (auto& port : model.Ports) port.State = kPortTalking;
+  model.Ports[1] = {model.Ports[1].Number, kPortTalking, 0, 0, kFlagCallerData, "0601999888"};
+  model.Ports[2].State = kPortTalking;
+  model.Ports[3].State = kPortIdle;
+  EXPECT_EQ(Ask({kCmdCallControl, 1, 88}), std::vector<uint8_t>{kStatusOk});
+  EXPECT_EQ(model.Ports[1].State, kPortIdle);
+  EXPECT_EQ(model.Ports[1].Caller, "");
+  EXPECT_EQ(model.Ports[3].State, kPortRinging);
+  EXPECT_EQ(model.Ports[3].Flags, kFlagCallerData);
+  EXPECT_EQ(model.Ports[3].Caller, "0601999888");
+  // With no idle port the call stays.
+  model.Ports[1].State = kPortTalking;
+  model.Ports[3].State = kPortTalking;
+  Ask({kCmdCallControl, 1, 88});
+  EXPECT_EQ(model.Ports[1].State, kPortTalking);
+}
+
 }  // namespace

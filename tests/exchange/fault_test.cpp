@@ -119,3 +119,20 @@ TEST(ExchangeFaults, ContentCommandsChangeWhatTheExchangeAnswers) {
 }
 
 }  // namespace
+
+namespace {
+using namespace exchange;
+
+TEST(ExchangeControl, CallsListsTheLastEightCallCommandsAndClears) {
+  SimulatedExchange ex(reference::QuietScenario());
+  EXPECT_EQ(ex.Control("calls"), "ok 0 call commands");
+  for (uint8_t i = 0; i < 10; ++i)
+    reference::Ask(ex, i, {kCmdCallControl, 0, static_cast<uint8_t>(0x50 + i)});
+  EXPECT_EQ(ex.Control("calls"),
+            "ok 10 call commands [12 00 52] [12 00 53] [12 00 54] [12 00 55] [12 00 56] [12 00 57] "
+            "[12 00 58] [12 00 59]");
+  EXPECT_EQ(ex.Control("calls clear"), "ok no call commands");
+  EXPECT_EQ(ex.Control("calls"), "ok 0 call commands");
+  EXPECT_EQ(ex.Control("calls now").rfind("error:", 0), 0u);
+}
+}  // namespace

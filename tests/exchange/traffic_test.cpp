@@ -61,6 +61,33 @@ TEST(ExchangeTraffic, EveryFinishedCallQueuesOneBillingRecord) {
   EXPECT_EQ(std::count(first.begin(), first.end(), ';'), 4) << first;
 }
 
+// A transferred call ends at one port and rings at another with the same
+// caller; with transfers off no call ever moves.
+TEST(ExchangeTraffic, AnsweredCallsArePassedOnWhenTransfersAreOn) {
+  for (int percent : {0, 100}) {
+    SCOPED_TRACE(percent);
+    Scenario s = Busy(11);
+    s.Traffic.TransferPercent = percent;
+    s.Traffic.ExternalNumbers.clear();   // made-up numbers: no two calls share one
+    SimulatedExchange ex(std::move(s));
+    int transfers = 0;
+    std::vector<Port> before = ex.Model().Ports;
+    for (int second = 0; second < 300; ++second) {
+      ex.Advance(1000);
+      const auto& now = ex.Model().Ports;
+      for (size_t to = 0; to < now.size(); ++to) {
+        if (now[to].State != kPortRinging || before[to].State == kPortRinging) continue;
+        for (size_t from = 0; from < now.size(); ++from)
+          transfers += from != to && before[from].State == kPortTalking && now[from].State == kPortIdle &&
+                       !now[to].Caller.empty() && before[from].Caller == now[to].Caller;
+      }
+      before = now;
+    }
+    if (percent == 0) EXPECT_EQ(transfers, 0);
+    else EXPECT_GT(transfers, 0);
+  }
+}
+
 TEST(ExchangeTraffic, SwitchedOffNothingMoves) {
   Scenario s = Busy(5);
   s.Traffic.Enabled = false;

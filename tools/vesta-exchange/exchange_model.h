@@ -35,6 +35,7 @@ enum PortStateCode : uint8_t {
   kPortIdle = 0,
   kPortDialling = 1,
   kPortTalking = 2,
+  kPortHeld = 3,
   kPortBlocked = 5,
   kPortRinging = 8,
 };

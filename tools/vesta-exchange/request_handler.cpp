@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "call_control.h"
 #include "digit_codes.h"
 
 namespace exchange {
@@ -227,6 +228,7 @@ std::vector<uint8_t> RequestHandler::CallControl(const std::vector<uint8_t>& req
   if (request[0] != kCmdShortNumber && request[1] >= model_.Ports.size())
     return StatusOnly(kStatusNoSuchRecord);
   model_.RememberCallCommand(nowMs, request);
+  ApplyCallCommand(model_, request);
   return StatusOnly(kStatusOk);
 }
 

@@ -255,6 +255,7 @@ void ReadTraffic(ScenarioReader& in, Scenario& s) {
   in.Range(section, "RingSteps", t.RingMinSteps, t.RingMaxSteps);
   in.Range(section, "DialSteps", t.DialMinSteps, t.DialMaxSteps);
   in.Range(section, "TalkSteps", t.TalkMinSteps, t.TalkMaxSteps);
+  in.Int(section, "TransferPercent", 0, 100, t.TransferPercent);
   in.Bool(section, "QueueBilling", t.QueueBilling);
   if (in.Has(section, "ExternalNumbers")) {
     const std::string text = in.Text(section, "ExternalNumbers", "");

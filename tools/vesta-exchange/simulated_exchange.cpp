@@ -14,7 +14,7 @@ constexpr char kHelp[] =
     "ok commands: silence on|off, wrong-number on|off, bad-crc on|off, stray on|off, "
     "delay MS, error COMMAND[/STRUCTURE] STATUS|off, error clear, faults off, status, "
     "bill TEXT, slot N KIND ADDRESS|SUBJECT|TEXT, slot N clear, "
-    "port N STATE [FLAGS [CALLER]], traffic on|off, summary, help";
+    "port N STATE [FLAGS [CALLER]], traffic on|off, calls, calls clear, summary, help";
 
 bool ParseIndex(const std::string& word, int limit, int& value) {
   return ParseInteger(word, value) && value >= 0 && value < limit;
@@ -212,6 +212,7 @@ std::string SimulatedExchange::ContentCommand(const std::vector<std::string>& wo
     traffic_.SetEnabled(on, nowMs_);
     return std::string("ok traffic ") + (on ? "on" : "off");
   }
+  if (name == "calls") return CallsCommand(words);
   if (name == "summary") {
     size_t busy = 0;
     for (const auto& p : model_.Ports) busy += p.State != kPortIdle;
@@ -222,6 +223,21 @@ std::string SimulatedExchange::ContentCommand(const std::vector<std::string>& wo
            HexBytes(model_.MailboxCounts.data(), model_.MailboxCounts.size()) + "]";
   }
   return "";
+}
+
+// The call-control commands received last, oldest first, in hex.
+std::string SimulatedExchange::CallsCommand(const std::vector<std::string>& words) {
+  constexpr size_t kShown = 8;
+  if (words.size() == 2 && words[1] == "clear") {
+    model_.CallCommands.clear();
+    return "ok no call commands";
+  }
+  if (words.size() != 1) return "error: use: calls, or calls clear";
+  const auto& all = model_.CallCommands;
+  std::string reply = "ok " + std::to_string(all.size()) + " call commands";
+  for (size_t i = all.size() > kShown ? all.size() - kShown : 0; i < all.size(); ++i)
+    reply += " [" + HexBytes(all[i].Payload.data(), all[i].Payload.size()) + "]";
+  return reply;
 }
 
 }  // namespace exchange

@@ -82,6 +82,7 @@ class SimulatedExchange {
   void Send(uint8_t number, const std::vector<uint8_t>& answer);
   void Emit(std::vector<uint8_t> bytes);
   void Trace(const std::string& line);
+  std::string CallsCommand(const std::vector<std::string>& words);
   std::string ContentCommand(const std::vector<std::string>& words);
 
   ExchangeModel model_;

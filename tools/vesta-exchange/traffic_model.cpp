@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "call_control.h"
+
 namespace exchange {
 
 uint64_t SeededRandom::Next() {
@@ -94,7 +96,7 @@ void TrafficModel::StepCall(size_t port, int64_t atMs) {
   }
   if (--call.StepsLeft > 0) return;
   if (state.State == kPortTalking) {
-    FinishCall(port, atMs);
+    if (!MaybeTransfer(port)) FinishCall(port, atMs);
     return;
   }
   state.State = kPortTalking;   // answered, or the far end picked up
@@ -113,6 +115,15 @@ void TrafficModel::FinishCall(size_t port, int64_t atMs) {
     model_.Billing.Add(BillingText(clock_.At(call.TalkStartMs), state.Number, call.Incoming,
                                    call.Number, (atMs - call.TalkStartMs) / 1000));
   call = Call{};
+}
+
+bool TrafficModel::MaybeTransfer(size_t port) {
+  Call& call = calls_[port];
+  if (!call.Incoming || random_.Between(1, 100) > settings_.TransferPercent) return false;
+  if (!TransferCall(model_, port)) return false;
+  // The call now rings elsewhere; the next step adopts it there.
+  call = Call{};
+  return true;
 }
 
 std::string TrafficModel::RandomExternalNumber() {

@@ -22,6 +22,7 @@ struct TrafficSettings {
   int TalkMinSteps = 5, TalkMaxSteps = 40;
   std::vector<std::string> ExternalNumbers;   // empty: numbers are made up
   bool QueueBilling = true;
+  int TransferPercent = 15;   // share of answered incoming calls passed on to another port
 };
 
 // SplitMix64: the same sequence for the same seed on every platform.
@@ -62,6 +63,8 @@ class TrafficModel {
   void MaybeStartCall(size_t port);
   void AdoptCall(size_t port, int64_t atMs);
   void FinishCall(size_t port, int64_t atMs);
+  // An answered incoming call may be passed on to ring elsewhere.
+  bool MaybeTransfer(size_t port);
   std::string RandomExternalNumber();
 
   ExchangeModel& model_;
