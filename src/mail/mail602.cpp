@@ -82,8 +82,8 @@ void TMail602::SaveMailSettings(TIniFile& ini) const {
   ini.WriteString("M602", "CestaKPracovnimuAdresari", WorkDirectory);
   ini.WriteString("M602", "Uzivatel", User);
   ini.WriteString("M602", "Heslo", coded);
-  // The password is only scrambled: nobody but the owner may read it.
-  ini.RestrictToOwner();
+  // The password is only scrambled: nobody but the owner and the group may read it.
+  ini.RestrictToOwnerAndGroup();
 }
 
 void TMail602::SaveTrapSettings(TIniFile& ini) const {
