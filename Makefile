@@ -1,10 +1,11 @@
-# The two set-up commands: `make demo` and `make test`. `make fuzz` runs every
+# The two set-up commands: `make demo` and `make test`. `make package` builds
+# the Debian package (build/vesta-agent_*.deb). `make fuzz` runs every
 # fuzzer for a while (FUZZ_SECONDS each); `make test-sanitize` runs the test
 # suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test test-sanitize demo bench fuzz clean
+.PHONY: deps build test test-sanitize demo package bench fuzz clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -18,9 +19,16 @@ build: deps $(BUILD)/build.ninja
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Only what the demo runs: the agent, vesta-exchange, vesta-client, the
+# libraries and the language files, not the test suites.
 # DESK=1: the agent starts with the DESK session on and the operator panel showing.
-demo: build
+demo: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target demo-programs
 	VESTA_DEMO_DESK=$(DESK) bash scripts/demo.sh $(BUILD)
+
+package: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target demo-programs man-pages
+	cd $(BUILD) && cpack -G DEB
 
 test-sanitize: deps
 	cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESTA_SANITIZE=address,undefined

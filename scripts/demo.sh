@@ -40,14 +40,31 @@ fi
 printf '[Set]\r\nLang=Eng\r\nPort=%s:19200,N,8,1\r\nIPPort=%s\r\nUctFile=%s\r\nSendUct=1\r\nDESK=%s\r\n[Log]\r\nCom_LocOut=1\r\n' \
   "$line" "$tcp_port" "$demo/DATA.NEW" "$desk" > "$demo/vesta-agent.INI"
 
+# The mail gateway: Maildir mailboxes for extensions 201 and 202 and a
+# sendmail stand-in that keeps every mail in $demo/mail/sent-mail.
+mail="$demo/mail"
+if [ -f "$build/libagentk9.so" ]; then
+  cp "$build/libagentk9.so" "$demo/"
+  rm -rf "$mail" "$demo/k9work"
+  mkdir -p "$demo/k9work"
+  bash "$(dirname "$0")/../libs/agentk9/demo/make-maildirs.sh" "$mail" > /dev/null
+  printf '[Timer]\r\nMaxTick=3\r\nMaxError=3\r\nMaxErrorTick=50\r\n[M602]\r\nCestaKeKonfiguraciMail602=%s\r\nCestaKPracovnimuAdresari=%s\r\n[Trapy]\r\nAdresaPrijemce=operator@example.cz\r\nTypAdresyPrijemce=I\r\nSubject=Vesta Agent\r\n' \
+    "$mail/agentk9.conf" "$demo/k9work" >> "$demo/vesta-agent.INI"
+fi
+
 cat <<INFO
 vesta-exchange serves $line (log: $demo/exchange.log, frames: $demo/exchange.trace)
 vesta-agent listens for TCP/IP clients on port $tcp_port; its settings: $demo/vesta-agent.INI
 
 Tell the exchange what to do from another terminal, for example:
-  echo "silence on"  > /dev/tcp/127.0.0.1/$control_port   # the link fails: retransmissions, one !Err, a 60 s pause
-  echo "silence off" > /dev/tcp/127.0.0.1/$control_port   # answers again: one -OK- line
+  echo "silence on"  > /dev/tcp/127.0.0.1/$control_port   # the link fails: retransmissions, one !Err and a trap mail, a 5 s pause
+  echo "silence off" > /dev/tcp/127.0.0.1/$control_port   # answers again: one -OK- line and a recovery mail
   echo "help"        > /dev/tcp/127.0.0.1/$control_port   # every command
+The mail gateway counts the messages in $mail/maildir (201 and 202) for the exchange:
+  echo "summary" > /dev/tcp/127.0.0.1/$control_port   # ... mailbox counts [02 02 01 00 01 01 02 00 ...]
+  bash $(cd "$(dirname "$0")/.." && pwd)/libs/agentk9/demo/make-maildirs.sh $mail deliver 201 voice   # one more voice message
+  echo "slot 1 I boss@example.cz|Alarm|Port 3 down" > /dev/tcp/127.0.0.1/$control_port   # mailed out, slot cleared
+Mails (traps when the link fails or comes back, the exchange's messages) land in $mail/sent-mail.
 Ask the agent as its TCP/IP clients do, from another terminal:
   $build/vesta-client --port $tcp_port 0 22 0   # the port states (answered from what the agent holds)
   $build/vesta-client --port $tcp_port 0 25 0   # Personal record 0: from the exchange, then from the cache

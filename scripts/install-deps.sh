@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need, only when missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev zlib1g-dev
-          qt6-base-dev libgl-dev xvfb xauth)
+          qt6-base-dev libgl-dev xvfb xauth
+          dpkg-dev file)  # the package's dependency scan (dpkg-shlibdeps, file)
 # "fuzz": also the compiler the fuzzers need and its libFuzzer runtime.
 [ "${1:-}" = fuzz ] && packages+=(clang libclang-rt-dev)
 missing=()

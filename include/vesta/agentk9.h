@@ -35,8 +35,29 @@ extern "C" {
 /* Mailbox status: the mailbox must be read again in full. */
 #define K9_STATUS_READ_AGAIN 2005
 /* Message flags: the message has gone since the last confirmation; with
- * neither bit set the message is new. */
+ * neither bit set the message is new. Our library sets 0x2 for a message
+ * whose file was removed and 0x4 for one marked seen or trashed. */
 #define K9_MESSAGE_GONE_MASK 0x6u
+
+/* Error numbers of our library (0 = success). */
+#define K9_ERR_NOT_READY 1001             /* not initialised, or initialisation failed */
+#define K9_ERR_STOPPED 1002               /* ZastavAkci cut the call short; re-initialise */
+#define K9_ERR_ARGUMENT 1003              /* NULL pointer, unknown read mode or mailbox */
+#define K9_ERR_ALREADY_READY 1004         /* initialised twice without DeInicializace */
+#define K9_ERR_CONFIG 1010                /* configuration file missing or invalid */
+#define K9_ERR_WORK_DIRECTORY 1011        /* work directory or its files unusable */
+#define K9_ERR_WORK_DIRECTORY_IN_USE 1012 /* another live library uses that directory */
+#define K9_ERR_MAILDIR 1020               /* a mailbox's Maildir cannot be read */
+#define K9_ERR_TOO_LARGE 1021             /* more messages than a block can hold */
+#define K9_ERR_NOT_PENDING 1030           /* confirmation matches no unconfirmed read */
+#define K9_ERR_BAD_ADDRESS 1040           /* empty, too long, control characters, bad number */
+#define K9_ERR_HEADER_INJECTION 1041      /* CR or LF in the address or the subject */
+#define K9_ERR_NO_TRANSPORT 1042          /* no transport for that address type */
+#define K9_ERR_SENDMAIL_MISSING 1050      /* sendmail could not be started */
+#define K9_ERR_SENDMAIL_FAILED 1051       /* sendmail ended with an error or a signal */
+#define K9_ERR_SENDMAIL_TIMEOUT 1052      /* sendmail took too long and was killed */
+#define K9_ERR_SPOOL 1053                 /* the spool file could not be written */
+#define K9_ERR_INTERNAL 1099              /* out of memory or another unexpected fault */
 
 /* Byte offset from the start of the block a read call returned; 0 = none. */
 typedef uint32_t K9Ref;

@@ -5,18 +5,9 @@
 
 #include "mail/password_scrambler.h"
 #include "platform/ini_file.h"
+#include "platform/utf8_text.h"
 
 namespace {
-// The first capacity characters of a UTF-8 text.
-std::string Cut(const std::string& text, size_t capacity) {
-  size_t characters = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (characters++ == capacity) return text.substr(0, i);
-  }
-  return text;
-}
-
 // The system's folder for temporary files, without a trailing slash.
 std::string TemporaryDirectory() {
   std::error_code error;
@@ -55,7 +46,7 @@ void TMail602::LoadMailSettings(const TIniFile& ini) {
   const auto read = [&](const char* section, const char* key, const std::string& defaultValue,
                         size_t capacity) {
     std::string value = ini.ReadString(section, key, defaultValue);
-    std::string cut = Cut(value, capacity);
+    std::string cut = FirstCharacters(value, capacity);
     if (cut != value)
       Log("!Err", "[" + std::string(section) + "] " + key + " is longer than " + std::to_string(capacity) +
                       " characters; only the first ones are used");
@@ -65,7 +56,7 @@ void TMail602::LoadMailSettings(const TIniFile& ini) {
   User = read("M602", "Uzivatel", "", kPathCapacity);
   std::string coded = ini.ReadString("M602", "Heslo", "");
   ScramblePassword(coded, TScramble::Decode);
-  Password = Cut(coded, kPasswordCapacity);
+  Password = FirstCharacters(coded, kPasswordCapacity);
   if (Password != coded) Log("!Err", "[M602] Heslo is longer than 20 characters; only the first ones are used");
   WorkDirectory = read("M602", "CestaKPracovnimuAdresari", TemporaryDirectory(), kPathCapacity);
   TrapAddress = read("Trapy", "AdresaPrijemce", "", kTextCapacity);
@@ -91,8 +82,8 @@ void TMail602::SaveMailSettings(TIniFile& ini) const {
   ini.WriteString("M602", "CestaKPracovnimuAdresari", WorkDirectory);
   ini.WriteString("M602", "Uzivatel", User);
   ini.WriteString("M602", "Heslo", coded);
-  // The password is only scrambled: nobody but the owner may read it.
-  ini.RestrictToOwner();
+  // The password is only scrambled: nobody but the owner and the group may read it.
+  ini.RestrictToOwnerAndGroup();
 }
 
 void TMail602::SaveTrapSettings(TIniFile& ini) const {

@@ -1,5 +1,7 @@
 #include "platform/dialog_controls.h"
 
+#include "platform/utf8_text.h"
+
 void TCheckBox::SetChecked(bool checked) {
   if (checked == checked_) return;
   checked_ = checked;
@@ -7,20 +9,8 @@ void TCheckBox::SetChecked(bool checked) {
   if (OnClick) OnClick();
 }
 
-namespace {
-// The first count characters of a UTF-8 text.
-std::string FirstCharacters(const std::string& text, int count) {
-  int characters = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (characters++ == count) return text.substr(0, i);
-  }
-  return text;
-}
-}  // namespace
-
 void TEdit::SetText(const std::string& text) {
-  const std::string kept = MaxLength > 0 ? FirstCharacters(text, MaxLength) : text;
+  const std::string kept = MaxLength > 0 ? FirstCharacters(text, static_cast<size_t>(MaxLength)) : text;
   if (kept == text_) return;
   text_ = kept;
   Changed(TChange::Text);

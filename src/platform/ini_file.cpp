@@ -9,6 +9,8 @@
 #include <sstream>
 #include <sys/stat.h>
 
+#include "platform/file_replace.h"
+
 struct TIniFile::Content {
   std::vector<std::string> raw;  // lines as stored, without line ends
   bool cp1250 = false;
@@ -247,18 +249,11 @@ bool TIniFile::WriteString(const std::string& section, const std::string& key,
     if (!replaced)
       c.raw.insert(c.raw.begin() + static_cast<long>(lastContent + 1), c.Encoded(key + "=" + value));
   }
-  std::string tmp = fileName_ + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    for (auto& line : c.raw) out << line << "\r\n";
-    if (!out.flush()) return false;
-  }
-  // The new file keeps the old one's permissions (a file holding a
-  // password stays readable by its owner only).
-  struct stat old {};
-  if (::stat(fileName_.c_str(), &old) == 0) ::chmod(tmp.c_str(), old.st_mode & 07777);
-  return std::rename(tmp.c_str(), fileName_.c_str()) == 0;
+  std::string text;
+  for (auto& line : c.raw) text += line + "\r\n";
+  // Installed, the settings file is a link to the administrator's copy: the
+  // write goes through it.
+  return ReplaceFileContents(fileName_, text);
 }
 
 bool TIniFile::WriteInteger(const std::string& section, const std::string& key, int value) {
@@ -269,4 +264,7 @@ bool TIniFile::WriteBool(const std::string& section, const std::string& key, boo
   return WriteString(section, key, value ? "1" : "0");
 }
 
-bool TIniFile::RestrictToOwner() { return ::chmod(fileName_.c_str(), S_IRUSR | S_IWUSR) == 0; }
+bool TIniFile::RestrictToOwnerAndGroup() {
+  struct stat st {};
+  return ::stat(fileName_.c_str(), &st) == 0 && ::chmod(fileName_.c_str(), st.st_mode & 0770) == 0;
+}

@@ -38,8 +38,10 @@ class TIniFile {
   bool WriteString(const std::string& section, const std::string& key, const std::string& value);
   bool WriteInteger(const std::string& section, const std::string& key, int value);
   bool WriteBool(const std::string& section, const std::string& key, bool value);
-  // Lets nobody but the file's owner read or write it (it holds a secret).
-  bool RestrictToOwner();
+  // Lets nobody but the file's owner and its group read or write it (it
+  // holds a secret). The group stays: installed, the settings are shared by
+  // the service's user and the administrators in its group.
+  bool RestrictToOwnerAndGroup();
 
  private:
   struct Content;

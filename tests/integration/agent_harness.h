@@ -192,6 +192,12 @@ class AgentIntegration : public ::testing::Test {
     agent_ = std::make_unique<ChildProcess>(wrapper, Path("agent.out"), dir_.string(), options);
   }
 
+  // The agent ends the ordinary way and cleanly.
+  void StopAgent() {
+    agent_->Signal(SIGTERM);
+    EXPECT_EQ(agent_->WaitExit(5s), 0);
+  }
+
   bool AgentLogs(const std::string& text, std::chrono::milliseconds limit = 10s, int count = 1) {
     return WaitForText(Path("agent.out"), text, limit, count);
   }

@@ -68,10 +68,6 @@ class LineFaultsIntegration : public AgentIntegration {
     return false;
   }
   std::string AgentErrors() const { return ReadWholeFile(Path("agent.out.err")); }
-  void StopAgent() {
-    agent_->Signal(SIGTERM);
-    EXPECT_EQ(agent_->WaitExit(5s), 0);
-  }
   void KillExchange() {
     exchange_->Signal(SIGKILL);
     EXPECT_NE(exchange_->WaitExit(5s), -1);

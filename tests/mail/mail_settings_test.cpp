@@ -103,7 +103,7 @@ TEST_F(MailSettings, SavingWritesTheKeysInOrderAndHidesTheFile) {
   EXPECT_EQ(ini.ReadString("Trapy", "TypAdresyPrijemce", "?"), "");
   struct stat st {};
   ASSERT_EQ(stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
 
   TMail602 again = Gateway();
   again.LoadMailSettings(ini);
