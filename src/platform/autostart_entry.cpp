@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/atomic_file.h"
+#include "platform/file_replace.h"
 
 namespace {
 
@@ -107,6 +107,8 @@ bool TAutostartEntry::Set(bool on, const std::string& executable, TSystemError& 
     error = LastSystemError();
     return false;
   }
-  return MakeFolders(folder_, error) &&
-         WriteFileAtomically(FileName(), AutostartEntryText(executable), 0644, error);
+  if (!MakeFolders(folder_, error)) return false;
+  if (ReplaceFileContents(FileName(), AutostartEntryText(executable))) return true;
+  error = LastSystemError();
+  return false;
 }

@@ -34,7 +34,10 @@ LinkStep FollowLink(std::string& path) {
   char target[PATH_MAX];
   const ssize_t length = readlink(path.c_str(), target, sizeof target);
   if (length < 0) return errno == EINVAL || errno == ENOENT ? LinkStep::NotALink : LinkStep::Failed;
-  if (static_cast<size_t>(length) == sizeof target) return LinkStep::Failed;
+  if (static_cast<size_t>(length) == sizeof target) {
+    errno = ENAMETOOLONG;
+    return LinkStep::Failed;
+  }
   std::string next(target, static_cast<size_t>(length));
   path = next.front() == '/' ? next : FolderOf(path) + "/" + next;
   return LinkStep::Followed;
@@ -89,10 +92,16 @@ std::string WriteTargetOf(const std::string& fileName) {
     const LinkStep step = FollowLink(path);
     if (step == LinkStep::Failed) return {};
     if (step == LinkStep::NotALink) break;
-    if (hop == kMaxLinkHops) return {};
+    if (hop == kMaxLinkHops) {
+      errno = ELOOP;
+      return {};
+    }
   }
   const std::string name = NameOf(path);
-  if (name.empty() || name == "." || name == "..") return {};
+  if (name.empty() || name == "." || name == "..") {
+    errno = EISDIR;
+    return {};
+  }
   char folder[PATH_MAX];
   if (!realpath(FolderOf(path).c_str(), folder)) return {};
   const std::string absolute = folder;
@@ -104,7 +113,10 @@ bool ReplaceFileContents(const std::string& fileName, const std::string& bytes) 
   if (target.empty()) return false;
   struct stat old {};
   const bool existed = stat(target.c_str(), &old) == 0;
-  if (existed && !S_ISREG(old.st_mode)) return false;
+  if (existed && !S_ISREG(old.st_mode)) {
+    errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
+    return false;
+  }
 
   TemporaryFile temporary = CreateBeside(target);
   if (temporary.fd < 0) return false;
@@ -112,6 +124,8 @@ bool ReplaceFileContents(const std::string& fileName, const std::string& bytes) 
                  fsync(temporary.fd) == 0;
   written = close(temporary.fd) == 0 && written;
   if (written && std::rename(temporary.name.c_str(), target.c_str()) == 0) return true;
+  const int failure = errno;
   unlink(temporary.name.c_str());
+  errno = failure;
   return false;
 }

@@ -7,7 +7,7 @@
 #include <map>
 #include <thread>
 
-#include "platform/atomic_file.h"
+#include "platform/file_replace.h"
 #include "platform/systemd_unit.h"
 
 namespace {
@@ -119,7 +119,10 @@ bool TSystemctlServiceManager::Install(const std::string& executable, bool autom
     error = {EINVAL, "A unit file cannot name the program at " + executable};
     return false;
   }
-  if (!WriteFileAtomically(UnitFileName(), unit, 0644, error)) return false;
+  if (!ReplaceFileContents(UnitFileName(), unit)) {
+    error = LastSystemError();
+    return false;
+  }
   std::string out;
   if (!Systemctl({"daemon-reload"}, out, error)) {
     // Not known to systemd: the file goes again, nothing is left half made.

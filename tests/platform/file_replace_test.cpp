@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -153,21 +154,26 @@ TEST_F(FileReplaceTest, WhatCannotBeWrittenFailsAndLeavesEverythingAsItWas) {
   struct Case {
     const char* name;
     void (*arrange)(const fs::path& root);
+    int error;  // errno afterwards, for the user to be told
   };
   const Case cases[] = {
       {"links in a loop",
        [](const fs::path& root) {
          fs::create_symlink("loop.INI", root / "opt/vesta-agent.INI");
          fs::create_symlink("vesta-agent.INI", root / "opt/loop.INI");
-       }},
+       },
+       ELOOP},
       {"a dangling link into a missing folder",
-       [](const fs::path& root) { fs::create_symlink(root / "missing/vesta-agent.INI", root / "opt/vesta-agent.INI"); }},
-      {"a link to a folder", [](const fs::path& root) { fs::create_symlink(root / "etc", root / "opt/vesta-agent.INI"); }},
+       [](const fs::path& root) { fs::create_symlink(root / "missing/vesta-agent.INI", root / "opt/vesta-agent.INI"); },
+       ENOENT},
+      {"a link to a folder", [](const fs::path& root) { fs::create_symlink(root / "etc", root / "opt/vesta-agent.INI"); },
+       EISDIR},
       {"a link to something else than a file",
        [](const fs::path& root) {
          ASSERT_EQ(mkfifo((root / "etc/pipe").c_str(), 0600), 0);
          fs::create_symlink(root / "etc/pipe", root / "opt/vesta-agent.INI");
-       }},
+       },
+       EINVAL},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -175,7 +181,9 @@ TEST_F(FileReplaceTest, WhatCannotBeWrittenFailsAndLeavesEverythingAsItWas) {
     const std::string linkText = fs::read_symlink(root_ / link_).string();
     const std::vector<std::string> entries = Entries();
 
+    errno = 0;
     EXPECT_FALSE(ReplaceFileContents((root_ / link_).string(), "[Set]\r\nLang=Cz\r\n"));
+    EXPECT_EQ(errno, c.error);
 
     EXPECT_TRUE(fs::is_symlink(root_ / link_));
     EXPECT_EQ(fs::read_symlink(root_ / link_).string(), linkText);

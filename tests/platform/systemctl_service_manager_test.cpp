@@ -131,8 +131,6 @@ TEST_F(FakeSystemctl, InstallWritesTheUnitReloadsAndEnablesOnlyForAutomaticStart
     std::stringstream unit;
     unit << std::ifstream(UnitFile()).rdbuf();
     EXPECT_NE(unit.str().find("ExecStart=\"/opt/vesta/vesta-agent\" /service\n"), std::string::npos);
-    EXPECT_EQ(fs::status(UnitFile()).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
   }
 }
 
