@@ -42,7 +42,9 @@ bool ServiceUnitText(const std::string& executable, std::string& unit) {
       "RestartSec=5\n"
       "SupplementaryGroups=dialout\n"
       // No NoNewPrivileges: the mail transport's sendmail may be setgid.
-      // The serial devices stay reachable: no PrivateDevices, no DevicePolicy.
+      // Run as root, the filters below do not imply it (they would for a
+      // User= without CAP_SYS_ADMIN). The serial devices stay reachable:
+      // no PrivateDevices, no DevicePolicy.
       "ProtectHome=read-only\n"
       "PrivateTmp=true\n"
       "ProtectKernelTunables=true\n"
