@@ -121,4 +121,8 @@ TEST_F(MailboxCycle, AListReadErrorMakesTheNextCycleAFullRead) {
   ASSERT_TRUE(Cycle({kFull21}));
   EXPECT_EQ(k9_.Calls, (std::vector<std::string>{"read 1", "confirm all"}));
   EXPECT_EQ(Counts(0), (std::vector<int>{2, 0, 1}));
+  // Read in full again, the same messages are known once.
+  Mail().FullReadDue = true;
+  ASSERT_TRUE(Cycle({kFull21}));
+  EXPECT_EQ(Mail().KnownMessages.size(), 3u);
 }
