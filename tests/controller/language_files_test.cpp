@@ -16,6 +16,8 @@
 #include "mail/mail_settings_dialog.h"
 #include "mail/trap_settings_dialog.h"
 #include "platform/ini_file.h"
+#include "service/service_dialog.h"
+#include "service/services.h"
 
 namespace {
 constexpr char kProbeMark[] = "probe:";
@@ -109,13 +111,17 @@ TEST_F(LanguageFiles, EveryShippedLanguageHasEveryKeyTheProgramUses) {
   ProbeForm(trap, true);
   TFSetM602 mail(text, text, text, text, nullptr, nullptr);
   ProbeForm(mail, true);
+  TServices services(backend_.Services, TAutostartEntry(""), "/opt/vesta/vesta-agent",
+                     [](TextNumber) { return std::string(); });
+  TFSetServ service(services, nullptr);
+  ProbeForm(service, false);  // its pages are named after the systems they start on
   TFSetPort port(index, {"COM1"});
   ProbeForm(port, false);  // its built-in captions are English
   ProbeMenu(*form_->MainMenu1);
   ProbeMenu(*form_->PopupMenu1);
   AddTexts();
   // The probe reached the forms and both menus.
-  ASSERT_TRUE(keys_.count({"Common", 1001}) && keys_.count({"Common", 5008}));
+  ASSERT_TRUE(keys_.count({"Common", 1001}) && keys_.count({"Common", 5008}) && keys_.count({"Common", 1}));
   ASSERT_TRUE(keys_.count({"Menu", 100}) && keys_.count({"Menu", 401}));
 
   for (const char* language : {"Cz", "De", "Eng", "Spa"}) {
