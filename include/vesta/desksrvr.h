@@ -85,9 +85,19 @@ typedef struct TRect {
   int32_t Bottom;
 } TRect;
 
+
+/* The agent's language texts ("number=text" lines) handed to DESK_Users. */
+typedef struct TDeskTextList {
+  int32_t Count;
+  const char* const* Lines;
+} TDeskTextList;
+
+#pragma pack(pop)
+
 /* The window given to DESK_Init. There are no window handles to post to,
  * so the agent hands the library this record instead; the agent owns it
- * and keeps it unchanged from DESK_Init until DESK_DeInit returns.
+ * and keeps it unchanged from DESK_Init until DESK_DeInit returns. Unlike
+ * the records above it is not packed: it holds pointers, aligned as such.
  *
  * Post(Window, message, wParam, lParam) may be called from any thread; the
  * message reaches the agent's main thread later, through its window's
@@ -100,14 +110,6 @@ typedef struct TDeskWindow {
   DESK_Post_t Post;
   void* Window;
 } TDeskWindow;
-
-/* The agent's language texts ("number=text" lines) handed to DESK_Users. */
-typedef struct TDeskTextList {
-  int32_t Count;
-  const char* const* Lines;
-} TDeskTextList;
-
-#pragma pack(pop)
 
 /* Functions, in lookup order. */
 /* window: a TDeskWindow*; message: DESK_COMMAND_MESSAGE. */
