@@ -11,9 +11,14 @@
 
 #include "platform/file_replace.h"
 
+namespace {
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+}  // namespace
+
 struct TIniFile::Content {
   std::vector<std::string> raw;  // lines as stored, without line ends
   bool cp1250 = false;
+  bool byteOrderMark = false;  // the file began with a UTF-8 byte order mark
 
   std::string Decoded(size_t i) const { return cp1250 ? Cp1250ToUtf8(raw[i]) : raw[i]; }
   std::string Encoded(const std::string& text) const {
@@ -161,7 +166,8 @@ TIniFile::Content TIniFile::Load() const {
   std::stringstream ss;
   ss << in.rdbuf();
   std::string all = ss.str();
-  if (all.size() >= 3 && all.compare(0, 3, "\xEF\xBB\xBF") == 0) all.erase(0, 3);
+  c.byteOrderMark = all.compare(0, 3, kByteOrderMark) == 0;
+  if (c.byteOrderMark) all.erase(0, 3);
   c.cp1250 = !IsValidUtf8(all);
   size_t start = 0;
   while (start < all.size()) {
@@ -249,7 +255,8 @@ bool TIniFile::WriteString(const std::string& section, const std::string& key,
     if (!replaced)
       c.raw.insert(c.raw.begin() + static_cast<long>(lastContent + 1), c.Encoded(key + "=" + value));
   }
-  std::string text;
+  // Written back as it was stored, byte order mark included.
+  std::string text = c.byteOrderMark ? kByteOrderMark : "";
   for (auto& line : c.raw) text += line + "\r\n";
   // Installed, the settings file is a link to the administrator's copy: the
   // write goes through it.

@@ -82,6 +82,14 @@ TEST_F(IniFileTest, ANonUtf8FileIsCodePage1250AndStaysSoWhenWritten) {
   EXPECT_EQ(Read(), "[Set]\r\nUctFile=\xDA\xE8tov\xE1n\xED\r\nOdd=\x81\r\nLang=\xC8" "e\x9Atina\r\n");
 }
 
+TEST_F(IniFileTest, AByteOrderMarkIsReadPastAndWrittenBack) {
+  Write("\xEF\xBB\xBF[Set]\r\nLang=De\r\n");
+  TIniFile ini(path_);
+  EXPECT_EQ(ini.ReadString("Set", "Lang", ""), "De");
+  ASSERT_TRUE(ini.WriteString("Set", "Lang", "Cz"));
+  EXPECT_EQ(Read(), "\xEF\xBB\xBF[Set]\r\nLang=Cz\r\n");
+}
+
 TEST_F(IniFileTest, SectionValuesInFileOrder) {
   Write("[Prefix]\r\n0=00420\r\n9 = 1\r\nnot a pair\r\n[Other]\r\nx=1\r\n");
   TIniFile ini(path_);
