@@ -2,9 +2,13 @@
  * Contract of the mail-gateway library libagentk9.so (Mail602 mailboxes).
  *
  * The agent loads the library by its bare name and looks up the ten
- * functions below by these names. Numbers are 32-bit, texts zero-terminated
- * 8-bit strings, "char" one byte. All calls come from the agent's main
- * thread. Records are packed with fixed offsets.
+ * functions below by these names, and PosliStavovouZpravuId where the
+ * library has it. Numbers are 32-bit, texts zero-terminated 8-bit strings,
+ * "char" one byte. Records are packed with fixed offsets.
+ *
+ * Threads: the read, confirmation and life-cycle calls come from one thread
+ * (the agent's main thread). The two sending calls may come from one other
+ * thread at the same time; ZastavAkci cuts a send in progress short.
  *
  * The read functions hand back a block owned by the library. A 32-bit
  * reference inside a record of that block is a byte offset from the start
@@ -56,6 +60,7 @@ extern "C" {
 #define K9_ERR_SENDMAIL_MISSING 1050      /* sendmail could not be started */
 #define K9_ERR_SENDMAIL_FAILED 1051       /* sendmail ended with an error or a signal */
 #define K9_ERR_SENDMAIL_TIMEOUT 1052      /* sendmail took too long and was killed */
+#define K9_ERR_SENDMAIL_UNREAD 1054       /* sendmail exited without reading the whole mail */
 #define K9_ERR_SPOOL 1053                 /* the spool file could not be written */
 #define K9_ERR_INTERNAL 1099              /* out of memory or another unexpected fault */
 
@@ -122,6 +127,15 @@ AGENTK9_EXPORT int32_t PotvrdPreneseniZmenVeSchrankach(TK9Mailbox** head);
 /* 0 = sent. */
 AGENTK9_EXPORT int32_t PosliStavovouZpravu(const char* address, char addressType,
                                            const char* subject, const char* text, char flag);
+/* As PosliStavovouZpravu, and the mail carries messageId as its Message-ID
+ * (without the angle brackets; printable ASCII, at most 200 characters;
+ * NULL or "" = the library makes a new one). A sender that retries the same
+ * message passes the same identifier, so that a copy handed over twice is
+ * recognisable as one mail. Optional: the agent falls back to
+ * PosliStavovouZpravu when a library lacks it. */
+AGENTK9_EXPORT int32_t PosliStavovouZpravuId(const char* address, char addressType,
+                                             const char* subject, const char* text, char flag,
+                                             const char* messageId);
 AGENTK9_EXPORT void ZastavAkci(void);
 AGENTK9_EXPORT void DeInicializaceK9Komunikace(void);
 
@@ -134,6 +148,8 @@ typedef int32_t (*NactiZmenyVeSchrance_t)(TK9Mailbox**, TK9ReadRequest*, TK9Mail
 typedef int32_t (*PotvrdPreneseniZmenVeSchrance_t)(TK9Mailbox**);
 typedef int32_t (*PotvrdPreneseniZmenVeSchrankach_t)(TK9Mailbox**);
 typedef int32_t (*PosliStavovouZpravu_t)(const char*, char, const char*, const char*, char);
+typedef int32_t (*PosliStavovouZpravuId_t)(const char*, char, const char*, const char*, char,
+                                           const char*);
 typedef void (*ZastavAkci_t)(void);
 typedef void (*DeInicializaceK9Komunikace_t)(void);
 
