@@ -39,6 +39,7 @@ test-sanitize: deps
 # Not part of test: it needs the machine to itself for a minute and a half.
 bench: build
 	$(BUILD)/client-load $(BENCH_ARGS)
+	$(BUILD)/settings-read
 
 fuzz:
 	@bash scripts/install-deps.sh fuzz

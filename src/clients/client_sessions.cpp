@@ -44,6 +44,49 @@ void TMainForm::BindServerSocketEvents() {
                          "); the connected clients are still served");
   };
   ServerSocket1.OnAcceptResumed = [this] { LogEvent("-OK-", "TCP/IP: connections accepted again"); };
+  ServerSocket1.OnTurnedAway = [this](const std::string& reason) {
+    TurnedAway(taNoDescriptors, "<IP:", "out of file descriptors (" + reason + ")");
+  };
+  ServerSocket1.OnClientEndOfInput = [this](TCustomWinSocket& s) { ServerSocket1ClientEndOfInput(s); };
+}
+
+void TMainForm::TurnedAway(TTurnAway kind, const std::string& tag, const std::string& why) {
+  TLossEpisode& episode = FTurnedAway[kind];
+  // The first of an episode is said with its reason; the rest are counted
+  // and summed up when it ends.
+  if (episode.Pending() == 0)
+    LogEvent(tag, (kind == taNotAllowed ? "connection refused: " : "connection turned away: ") + why);
+  episode.Add(Application->MonotonicMs());
+  FTurnedAwayWhy[kind] = why;
+}
+
+bool TMainForm::ClientOwedAnswer(int handle) const {
+  if (FRequestQueue && FRequestQueue->HasClientRequest(handle)) return true;
+  if (FLinkState != lsWaitClient || !FPendingRequests) return false;
+  const TRequestRecord* inFlight = FPendingRequests->Find(FLastSent.PacketNumber);
+  return inFlight && inFlight->Letter == 'T' && inFlight->Owner == handle;
+}
+
+void TMainForm::ServerSocket1ClientEndOfInput(TCustomWinSocket& socket) {
+  // A client that sent its request and shut its sending side still gets
+  // its answer: the connection ends once nothing more is owed.
+  if (ClientOwedAnswer(socket.SocketHandle())) {
+    FHalfClosed.insert(socket.SocketHandle());
+  } else {
+    socket.Finish();
+  }
+}
+
+void TMainForm::FinishHalfClosedClients() {
+  for (auto it = FHalfClosed.begin(); it != FHalfClosed.end();) {
+    TCustomWinSocket* socket = FindClientSocket(*it);
+    if (socket && ClientOwedAnswer(*it)) {
+      ++it;
+      continue;
+    }
+    if (socket) socket->Finish();
+    it = FHalfClosed.erase(it);
+  }
 }
 
 void TMainForm::ServerSocket1Listen() { StatusBar1->SetSimpleText("OnListen"); }
@@ -52,8 +95,19 @@ void TMainForm::ServerSocket1GetSocket() { StatusBar1->SetSimpleText("OnGetSocke
 
 void TMainForm::ServerSocket1ClientConnect(TCustomWinSocket& socket) {
   StatusBar1->SetSimpleText("OnClientConnect " + socket.RemoteAddress());
-  if (IPAllow.Allows(socket.RemoteAddress())) return;
-  LogEvent(ClientTag("<IP:", socket), "connection refused: address not in IPAllow");
+  const std::string address = socket.RemoteAddress();
+  if (!IPAllow.Allows(address)) {
+    TurnedAway(taNotAllowed, ClientTag("<IP:", socket), "address not in IPAllow");
+  } else if (IPMaxClients > 0 && ServerSocket1.ActiveConnections() > IPMaxClients) {
+    TurnedAway(taTooManyClients, ClientTag("<IP:", socket),
+               "IPMaxClients=" + std::to_string(IPMaxClients) + " clients are connected");
+  } else if (IPMaxPerAddress > 0 && ServerSocket1.ConnectionsFrom(address) > IPMaxPerAddress) {
+    TurnedAway(taTooManyFromAddress, ClientTag("<IP:", socket),
+               "IPMaxPerAddress=" + std::to_string(IPMaxPerAddress) +
+                   " connections from this address");
+  } else {
+    return;
+  }
   socket.Drop();
 }
 
@@ -103,7 +157,13 @@ void TMainForm::ServerSocket1ClientRead(TCustomWinSocket& socket) {
       AnswerBillingRequest(request, n, socket) || AnswerFromCache(request, n, socket))
     return;
 
-  if (FLinkState == lsIdle && FRequestQueue && FRequestQueue->Empty()) {
+  if (FLinkState == lsLinkDown || !FRequestQueue) {
+    // Nothing goes to the exchange now, and the queue starts afresh after
+    // the pause: no answer would come.
+    ClientRequestDropped(socket.SocketHandle(), FLinkDownDrops);
+    return;
+  }
+  if (FLinkState == lsIdle && FRequestQueue->Empty()) {
     TRequestRecord record;
     record.Letter = 'T';
     record.Command = request[0];
@@ -112,6 +172,7 @@ void TMainForm::ServerSocket1ClientRead(TCustomWinSocket& socket) {
     record.Length = n;
     try {
       TransmitClientRequest(record, rendering);
+      FRequestQueue->NoteClientTransmitted();
       return;
     } catch (const ECommError& e) {
       // The line failed while writing: declared failed like any line
@@ -120,7 +181,8 @@ void TMainForm::ServerSocket1ClientRead(TCustomWinSocket& socket) {
       LineFailed(e);
     }
   }
-  QueueRequest('T', socket.SocketHandle(), request, n);
+  if (!QueueRequest('T', socket.SocketHandle(), request, n))
+    ClientRequestDropped(socket.SocketHandle(), FQueueFullDrops);
 }
 
 bool TMainForm::AnswerAnRequest(const uint8_t* request, int n, TCustomWinSocket& socket) {
@@ -181,9 +243,12 @@ void TMainForm::ReturnClientAnswer(const TRequestRecord& request, const uint8_t*
   // Noted even when the client has gone: its write took place all the same.
   NoteClientAnswer(request.Command, answer, n);
   // A client that has gone loses its answer; the cache still gets it.
-  if (!socket || (!Com_In && !TCPIP_Out)) return;
-  std::string rendering;
-  if (FData) FData->RenderPacket(TPacketDirection::Reply, rendering, answer, n, request.Command, false);
-  if (Com_In) LogEvent("<COM", rendering);
-  LogToClient(*socket, rendering);
+  if (!socket) return;
+  if (Com_In || TCPIP_Out) {
+    std::string rendering;
+    if (FData) FData->RenderPacket(TPacketDirection::Reply, rendering, answer, n, request.Command, false);
+    if (Com_In) LogEvent("<COM", rendering);
+    LogToClient(*socket, rendering);
+  }
+  if (socket->InputEnded && !ClientOwedAnswer(request.Owner)) socket->Finish();
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,19 +34,28 @@ const BillingFileCalls& SystemBillingFileCalls() {
 }
 
 bool AppendBillingRecord(const std::string& fileName, const std::string& text,
-                         const BillingFileCalls& calls) {
+                         const BillingFileCalls& calls, int* error) {
+  int ignored = 0;
+  int& failure = error ? *error : ignored;
   int fd = open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    failure = errno;
+    return false;
+  }
   // Another writer holding the file counts as a failed open: the record is
   // asked for again, never half-written beside someone else's.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    failure = errno;
     calls.Close(fd);
     return false;
   }
   // A line that is not complete on disk is undone, so that the record,
   // asked for again, is neither left behind half-written nor written twice.
   off_t size = lseek(fd, 0, SEEK_END);
+  errno = 0;
   bool ok = WriteAll(fd, text + "\r\n", calls) && calls.Fsync(fd) == 0;
+  // A write that takes nothing without an error is a full disk.
+  if (!ok) failure = errno != 0 ? errno : ENOSPC;
   if (!ok && size >= 0) calls.Ftruncate(fd, size);
   flock(fd, LOCK_UN);
   // The line is on disk: an error of close changes nothing about it.
@@ -72,6 +82,9 @@ std::string LastBillingLine(const std::string& fileName) {
 
 bool BillingFileCreatable(const std::string& fileName) {
   // Exclusive create: only a file made here for the test is removed again.
+  struct stat st {};
+  // A folder of that name exists but can never take a record.
+  if (stat(fileName.c_str(), &st) == 0) return !S_ISDIR(st.st_mode);
   int fd = open(fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return errno == EEXIST;
   close(fd);

@@ -18,15 +18,17 @@ const BillingFileCalls& SystemBillingFileCalls();
 // so that the exchange may forget the record. While one append runs other
 // writers are locked out (an exclusive lock, as a deny-write share mode
 // would). False when the file cannot be opened, locked, written or synced;
-// the file is then as it was. A complete, synced line counts as appended
-// even if closing the file fails.
+// the file is then as it was, and error (when given) holds the system's
+// error number. A complete, synced line counts as appended even if closing
+// the file fails.
 bool AppendBillingRecord(const std::string& fileName, const std::string& text,
-                         const BillingFileCalls& calls = SystemBillingFileCalls());
+                         const BillingFileCalls& calls = SystemBillingFileCalls(),
+                         int* error = nullptr);
 
 // The file's last line without its line end; "" when the file is missing or
 // empty.
 std::string LastBillingLine(const std::string& fileName);
 
-// True when the file exists or can be created; a file created for the
-// test is deleted again.
+// True when the file exists (and is no folder) or can be created; a file
+// created for the test is deleted again.
 bool BillingFileCreatable(const std::string& fileName);

@@ -41,8 +41,7 @@ const DispatchRow* FindRow(char letter) {
 void TMainForm::DispatchHead() {
   // Taken off the queue first, so that a request the dispatch queues can
   // never push the entry being dispatched out of a full queue.
-  TRequestQueue::Entry head = std::move(FRequestQueue->Head());
-  FRequestQueue->RemoveHead();
+  TRequestQueue::Entry head = FRequestQueue->TakeNext();
   char letter = head.Letter();
   try {
     if (letter == 'T') {

@@ -23,6 +23,8 @@ std::string LogTimeText(TDateTime now) {
   text[9] = static_cast<char>('0' + t.Millisecond / 100);
   return text;
 }
+// The journal reads a "<n>" in front of a line as its priority.
+std::string JournalPriority(const std::string& tag) { return tag == "!Err" ? "<3>" : "<6>"; }
 }  // namespace
 
 void TMainForm::ShowStatus(const std::string& tag, const std::string& text) {
@@ -31,6 +33,19 @@ void TMainForm::ShowStatus(const std::string& tag, const std::string& text) {
 
 void TMainForm::LogEvent(const std::string& tag, const std::string& text) {
   ShowStatus(tag, text);
+  const int64_t now = Application->MonotonicMs();
+  if (FLogFold.Repeats(tag, text, now)) return;
+  SayFoldedRepeats();
+  FLogFold.Start(tag, text, now);
+  AppendLogLine(tag, text);
+}
+
+void TMainForm::SayFoldedRepeats() {
+  const int64_t n = FLogFold.TakeRepeats();
+  if (n > 0) AppendLogLine(FLogFold.Tag(), "last line repeated " + std::to_string(n) + " times");
+}
+
+void TMainForm::AppendLogLine(const std::string& tag, const std::string& text) {
   std::string line = LogTimeText(Application->Now()) + "  " + tag + " " + text;
   bool following = ListBox1->ItemIndex() == ListBox1->Count() - 1;
   ListBox1->AddItem(line);
@@ -41,7 +56,7 @@ void TMainForm::LogEvent(const std::string& tag, const std::string& text) {
     ListBox1->DeleteItem(0);
     ListBox1->SetItemIndex(selected - 1);
   }
-  if (options_.ConsoleEcho) EchoToConsole(line);
+  if (options_.ConsoleEcho) EchoToConsole(options_.RunAsService ? JournalPriority(tag) + line : line);
 }
 
 void TMainForm::EchoToConsole(const std::string& line) {

@@ -54,4 +54,5 @@ void TMainForm::RestartCycle() {
   FTickCount = 0;
   QueueInitialRequests();
   FErrorCount = 0;
+  FSilentWaits = 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "desk/desk_codec_bridge.h"
 #include "language/nls.h"
 #include "language/text_numbers.h"
+#include "log/failure_episode.h"
+#include "log/log_fold.h"
 #include "link/commpax.h"
 #include "mail/mail602.h"
 #include "mail/refused_messages.h"
@@ -43,6 +46,9 @@ struct TSendZal {
   bool ForClient = false;
   uint8_t Data[kMaxData] = {};
 };
+
+// Why a connection was turned away as it came.
+enum TTurnAway { taNotAllowed, taTooManyClients, taTooManyFromAddress, taNoDescriptors, taKinds };
 
 enum TTrayMessage { NIM_ADD = 0, NIM_MODIFY = 1, NIM_DELETE = 2 };
 // The tray icon's callback message; the mouse event comes in LParam.
@@ -158,6 +164,9 @@ class TMainForm : public TForm {
   void ServerSocket1ClientWrite(TCustomWinSocket& socket);
   void ServerSocket1ClientError(TCustomWinSocket& socket, int& errorCode);
   void ServerSocket1ClientRead(TCustomWinSocket& socket);
+  void ServerSocket1ClientEndOfInput(TCustomWinSocket& socket);
+  // Whether a forwarded request of the client is queued or on the line.
+  bool ClientOwedAnswer(int handle) const;
   bool AnswerAnRequest(const uint8_t* request, int n, TCustomWinSocket& socket);
   bool AnswerSwRequest(const uint8_t* request, int n, TCustomWinSocket& socket);
   bool AnswerBillingRequest(const uint8_t* request, int n, TCustomWinSocket& socket);
@@ -216,6 +225,9 @@ class TMainForm : public TForm {
       TimerSW{600}, TimerShorts{40000};
   // Reopens a failed serial line; runs only while the line is closed.
   TTimer TimerReopen{TReopenBackoff::kFirstMs};
+  // Says what was counted rather than logged line by line: dropped client
+  // requests, folded repeats of a log line.
+  TTimer TimerSummary{1000};
   TListBox* ListBox1 = nullptr;
   TStatusBar* StatusBar1 = nullptr;
   TButton* Button4 = nullptr;
@@ -239,6 +251,10 @@ class TMainForm : public TForm {
   // [Set] IPAllow: who may connect, empty for everyone.
   std::string IPBind;
   TAddressFilter IPAllow;
+  // [Set] IPMaxClients, IPMaxPerAddress: connections at most, in all and
+  // from one address; [Set] IPIdleTimeout: seconds a connection may stay
+  // silent. 0 = no limit.
+  int IPMaxClients = 0, IPMaxPerAddress = 0, IPIdleTimeout = 0;
   bool ReadUct = true, SendUct = false;
   std::string UctFile = "DATA.NEW";
   bool FDeskEnabled = false;
@@ -252,11 +268,23 @@ class TMainForm : public TForm {
   TDateTime FAnAskedAt = 0, FSwAskedAt = 0;
   TBillingList FBillingList;
   TRefusedMessages FRefusedMessages;
+  TLastingFailure FBillingFileFailure;
+  // Client requests dropped, by why.
+  TLossEpisode FQueueFullDrops, FLinkDownDrops, FQueueRestartDrops;
+  TLossEpisode FTurnedAway[taKinds];
+  std::string FTurnedAwayWhy[taKinds];
+  TLossEpisode FIdleClosed;
+  // Clients that ended their input and still await a forwarded answer.
+  std::set<int> FHalfClosed;
 
   // --- polling cycle ---
   int FLinkState = lsIdle;
   int FTickCount = 0;
   int FErrorCount = 0;
+  // Waits in a row, the agent's own or clients', that ended without any
+  // frame from the exchange: MaxError of them declare the line failed.
+  int FSilentWaits = 0;
+  bool FFrameSinceTransmit = false;
   bool FLinkFailed = false;
   TSendZal FLastSent;
   uint8_t PacketCounter = 1;
@@ -271,11 +299,23 @@ class TMainForm : public TForm {
   void BuildMainMenu();
   void BuildPopupMenu();
   void ReadSettings(const TIniFile& ini);
+  struct TBoundedKey {
+    const char* Section;
+    const char* Key;
+    int Default, Min, Max;
+    const char* Unit;
+  };
+  // An integer setting; one outside its range is reported and gives the default.
+  int ReadBounded(const TIniFile& ini, const TBoundedKey& key);
+  void ReportSettingsFileProblem(const TIniFile& ini);
   void TranslateAtStart(bool settingsFileExists);
   void TranslateMainWindow();
   void ReportMissingLanguageFile();
   void OpenServerSocket();
   void ReadClientSettings(const TIniFile& ini);
+  void TurnedAway(TTurnAway kind, const std::string& tag, const std::string& why);
+  void FinishHalfClosedClients();
+  void CloseIdleClients();
   void AllocateCache();
   void BindServerSocketEvents();
   void TransmitClientRequest(const TRequestRecord& record, const std::string& rendering);
@@ -304,6 +344,17 @@ class TMainForm : public TForm {
   void DispatchClientRequest(TRequestRecord& record);
   void HandleReply(TRequestRecord& request, const uint8_t* payload, int n);
   void AdvanceWait();
+  void NoteLineAlive();
+  void NoteWaitEnded();
+  bool LineSilent() const;
+  // The line failed: the pause, the "!Err" line and the trap once.
+  void DeclareLinkDown();
+  // Client requests that will not be forwarded: each client is told by
+  // the end of its connection, and each episode is said once with a count.
+  void DropClientRequests(TLossEpisode& episode);
+  void ClientRequestDropped(int owner, TLossEpisode& episode);
+  void SayLossEpisodes(bool all);
+  void TimerSummaryTimer();
   TModalResult MessageDlg(const std::string& text, const std::string& caption, TMsgDlgType type,
                           TMsgDlgButtons buttons);
   // Translates a dialog by its Tags, centres it and shows it modally.
@@ -312,6 +363,8 @@ class TMainForm : public TForm {
 
   void DialDeskNumber();
 
+  void AppendLogLine(const std::string& tag, const std::string& text);
+  void SayFoldedRepeats();
   void EchoToConsole(const std::string& line);
   void FlushConsole();
   void StopConsoleEcho();
@@ -321,6 +374,7 @@ class TMainForm : public TForm {
   TDeskWindow FDeskWindow{};
   std::unique_ptr<TDeskCodecBridge> FDeskBridge;
   bool consoleFlushPosted_ = false;
+  TLogFold FLogFold;
   // Cleared when the form goes, for messages posted before.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   TReopenBackoff FReopenBackoff;

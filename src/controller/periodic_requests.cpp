@@ -4,6 +4,7 @@
 #include "platform/application.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 // Whole milliseconds since a time stamp: a day fraction of exactly the
@@ -58,10 +59,17 @@ void TMainForm::HandleBillingReply(const uint8_t* payload, int n) {
   }
   // A record whose write failed comes again: the library has it already.
   if (FDeskActive && !FData->BillingWriteFailed) FDesk->DESK_PutAccLine(text.c_str());
-  bool written = AppendBillingRecord(UctFile, text);
+  int error = 0;
+  bool written = AppendBillingRecord(UctFile, text, SystemBillingFileCalls(), &error);
   // The next 'U' asks again (command 5) until the record is in the file.
   FData->BillingWriteFailed = !written;
-  if (!written) return;
+  if (!written) {
+    if (FBillingFileFailure.Fail())
+      LogEvent("!Err", "Billing file " + UctFile + " cannot be written (" + std::strerror(error) +
+                           "); the record is asked for again until it can");
+    return;
+  }
+  if (FBillingFileFailure.Succeed()) LogEvent("-OK-", "Billing file " + UctFile + " written again");
   FData->BillingResumePending = false;
   if (Com_In) LogEvent("<COM", text);
   FBillingList.Add(text);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "controller/main_form.h"
+#include "platform/application.h"
 
 bool TMainForm::QueueRequest(char letter, int owner, const uint8_t* bytes, int length) {
   if (!FRequestQueue) return false;
@@ -11,7 +12,20 @@ bool TMainForm::QueueRequest(char letter, int owner, const uint8_t* bytes, int l
 }
 
 void TMainForm::ClearRequestQueue() {
-  if (FRequestQueue) FRequestQueue->Clear();
+  if (!FRequestQueue) return;
+  // A client whose request goes with the queue is told, not left waiting.
+  DropClientRequests(FQueueRestartDrops);
+  FRequestQueue->Clear();
+}
+
+void TMainForm::DropClientRequests(TLossEpisode& episode) {
+  for (int owner : FRequestQueue->RemoveClientRequests()) ClientRequestDropped(owner, episode);
+}
+
+void TMainForm::ClientRequestDropped(int owner, TLossEpisode& episode) {
+  episode.Add(Application->MonotonicMs());
+  // No answer is coming: the connection ends, which the client sees.
+  if (TCustomWinSocket* socket = FindClientSocket(owner)) socket->Finish();
 }
 
 void TMainForm::QueueInitialRequests() {
@@ -45,6 +59,7 @@ void TMainForm::RetransmitLastPacket() {
   ShowStatus(FLastSent.Tag, FLastSent.Text);
   if (Com_LocOut) LogEvent(FLastSent.Tag, FLastSent.Text);
   CommPax1->WritePacket(FLastSent.PacketNumber, FLastSent.Data, FLastSent.Length);
+  FFrameSinceTransmit = false;
   // Whose answer it awaits is the request's own: a translated text may
   // begin with any letter.
   FLinkState = FLastSent.ForClient ? lsWaitClient : lsWaitReply;
@@ -80,16 +95,13 @@ void TMainForm::AdvanceWait() {
     case lsWaitReply:
       if (++FTickCount < MaxTick) break;
       ++FErrorCount;
-      if (FErrorCount < MaxError) {
+      NoteWaitEnded();
+      if (FErrorCount < MaxError && !LineSilent()) {
         FLinkState = lsResend;
+        FTickCount = 0;
       } else {
-        FLinkState = lsLinkDown;
-        if (!FLinkFailed) {
-          LogEvent("!Err", Text(txLinkFailed));
-          SendTrap(trapFailure);
-        }
+        DeclareLinkDown();
       }
-      FTickCount = 0;
       break;
     case lsResend:
       RetransmitLastPacket();
@@ -99,12 +111,46 @@ void TMainForm::AdvanceWait() {
       FLinkState = lsIdle;
       QueueInitialRequests();
       FErrorCount = 0;
+      FSilentWaits = 0;
       FLinkFailed = true;
       break;
     case lsWaitClient:
-      if (++FTickCount >= MaxTick) FLinkState = lsIdle;
+      if (++FTickCount < MaxTick) break;
+      NoteWaitEnded();
+      if (LineSilent()) {
+        DeclareLinkDown();
+      } else {
+        FLinkState = lsIdle;
+      }
       break;
     default:
       break;
   }
+}
+
+void TMainForm::NoteLineAlive() {
+  FFrameSinceTransmit = true;
+  FSilentWaits = 0;
+}
+
+void TMainForm::NoteWaitEnded() {
+  if (!FFrameSinceTransmit) ++FSilentWaits;
+}
+
+bool TMainForm::LineSilent() const { return FSilentWaits >= MaxError; }
+
+void TMainForm::DeclareLinkDown() {
+  FLinkState = lsLinkDown;
+  FTickCount = 0;
+  if (!FLinkFailed) {
+    LogEvent("!Err", Text(txLinkFailed));
+    SendTrap(trapFailure);
+  }
+  // Nothing goes to the exchange during the pause, and the queue is
+  // started afresh after it: the clients waiting are told now, the one
+  // whose request was on the line too.
+  if (FLastSent.ForClient)
+    if (auto inFlight = TakePendingRequest(FLastSent.PacketNumber); inFlight && inFlight->Letter == 'T')
+      ClientRequestDropped(inFlight->Owner, FLinkDownDrops);
+  if (FRequestQueue) DropClientRequests(FLinkDownDrops);
 }

@@ -36,9 +36,47 @@ bool TRequestQueue::Queue(char letter, int owner, const uint8_t* bytes, int leng
     if (!MayRepeat(letter) && IndexOf(entry.Key) >= 0) return false;
     entry.Value = owner;
   }
-  if (Count() >= kMaxEntries) entries_.pop_front();
+  if (Count() >= kMaxEntries && !MakeRoomFor(letter == 'T')) return false;
   entries_.push_back(std::move(entry));
   return true;
+}
+
+int TRequestQueue::FirstIndex(bool client) const {
+  for (size_t i = 0; i < entries_.size(); ++i)
+    if ((entries_[i].Letter() == 'T') == client) return static_cast<int>(i);
+  return -1;
+}
+
+bool TRequestQueue::MakeRoomFor(bool client) {
+  int victim = FirstIndex(true);
+  // Nothing but own letters: an own letter may still push out the oldest
+  // one, a client's request finds no room.
+  if (victim < 0 && client) return false;
+  if (victim < 0) victim = 0;
+  Entry dropped = std::move(entries_[static_cast<size_t>(victim)]);
+  entries_.erase(entries_.begin() + victim);
+  if (dropped.Record && OnClientDropped) OnClientDropped(dropped.Record->Owner);
+  return true;
+}
+
+TRequestQueue::Entry TRequestQueue::TakeNext() {
+  int at = 0;
+  if (lastWasClient_) {
+    int own = FirstIndex(false);
+    if (own >= 0) at = own;
+  }
+  Entry next = std::move(entries_[static_cast<size_t>(at)]);
+  entries_.erase(entries_.begin() + at);
+  lastWasClient_ = next.Letter() == 'T';
+  return next;
+}
+
+std::vector<int> TRequestQueue::RemoveClientRequests() {
+  std::vector<int> owners;
+  for (const auto& e : entries_)
+    if (e.Record) owners.push_back(e.Record->Owner);
+  std::erase_if(entries_, [](const Entry& e) { return e.Letter() == 'T'; });
+  return owners;
 }
 
 std::vector<std::string> TRequestQueue::Keys() const {
@@ -69,5 +107,12 @@ std::unique_ptr<TRequestRecord> TPendingRequests::Take(int packetNumber) {
     entries_.erase(it);
     return record;
   }
+  return nullptr;
+}
+
+const TRequestRecord* TPendingRequests::Find(int packetNumber) const {
+  const std::string key = std::to_string(packetNumber);
+  for (const auto& e : entries_)
+    if (e.Key == key) return e.Record.get();
   return nullptr;
 }

@@ -3,6 +3,7 @@
 // under the packet number they were transmitted with.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ struct TRequestRecord {
   int32_t Length = 0;
 };
 
+// The agent's own letters are its heartbeat: clients may fill the queue,
+// but never push an own letter out, and when both wait they take turns.
 class TRequestQueue {
  public:
   static constexpr int kMaxEntries = 100;
@@ -32,20 +35,36 @@ class TRequestQueue {
   // Adds a request. For 'T' the bytes are the client's request (1 to 512
   // bytes; anything else is refused) and replace that client's queued one.
   // Other letters, but '#', 'Y', 'p' and 's', are not queued twice (keys
-  // compare without regard to letter case). Returns whether it was queued.
+  // compare without regard to letter case). A full queue makes room by
+  // dropping its oldest client request (OnClientDropped tells whose); only
+  // a queue of nothing but own letters drops its oldest own one. Returns
+  // whether it was queued.
   bool Queue(char letter, int owner, const uint8_t* bytes = nullptr, int length = 0);
   void Clear() { entries_.clear(); }
+  // Removes every client request; returns their owners.
+  std::vector<int> RemoveClientRequests();
+  bool HasClientRequest(int owner) const { return IndexOf("T" + std::to_string(owner)) >= 0; }
   bool Empty() const { return entries_.empty(); }
   int Count() const { return static_cast<int>(entries_.size()); }
-  Entry& Head() { return entries_.front(); }
-  void RemoveHead() { entries_.pop_front(); }
-  // Returns a taken head entry to the front.
+  // The entry to transmit next: the head, but after a client's request an
+  // own letter that waits goes first. Clients keep their order, and so do
+  // own letters.
+  Entry TakeNext();
+  // A client's request went out without passing the queue.
+  void NoteClientTransmitted() { lastWasClient_ = true; }
+  // Returns a taken entry to the front.
   void PutBack(Entry entry) { entries_.push_front(std::move(entry)); }
   std::vector<std::string> Keys() const;
 
+  std::function<void(int owner)> OnClientDropped;
+
  private:
   int IndexOf(const std::string& key) const;
+  // Index of the first entry that is (or is not) a client's, or -1.
+  int FirstIndex(bool client) const;
+  bool MakeRoomFor(bool client);
   std::deque<Entry> entries_;
+  bool lastWasClient_ = false;
 };
 
 class TPendingRequests {
@@ -55,6 +74,7 @@ class TPendingRequests {
   void Store(uint8_t packetNumber, char letter, const uint8_t* bytes, int length, int owner);
   // Removes and returns the request stored under the number, or nullptr.
   std::unique_ptr<TRequestRecord> Take(int packetNumber);
+  const TRequestRecord* Find(int packetNumber) const;
   int Count() const { return static_cast<int>(entries_.size()); }
   void Clear() { entries_.clear(); }
 

@@ -25,6 +25,7 @@ bool IsCacheable(char letter) {
 void TMainForm::CommPax1RxPacket(TCommPax&, int count, const uint8_t* data) {
   // A frame proves the line: a later failure is retried quickly again.
   FReopenBackoff.Reset();
+  NoteLineAlive();
   if (FLinkState != lsWaitReply && FLinkState != lsWaitClient) return;
   if (FLinkFailed) {
     LogEvent("-OK-", Text(txLinkRestored));
@@ -41,7 +42,10 @@ void TMainForm::CommPax1RxPacket(TCommPax&, int count, const uint8_t* data) {
 }
 
 void TMainForm::CommPax1RxChr(TCommPax&, uint8_t chr) {
-  if (chr == 0xE0) FTickCount = MaxTick;
+  if (chr != 0xE0) return;
+  // The exchange's refusal is an answer all the same: the line is alive.
+  NoteLineAlive();
+  FTickCount = MaxTick;
 }
 
 void TMainForm::HandleReply(TRequestRecord& request, const uint8_t* payload, int n) {

@@ -1,11 +1,21 @@
 // Start-up, settings file and shutdown of the main form.
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
 #include "controller/main_form.h"
+#include "platform/utf8_text.h"
 #include "platform/application.h"
 #include "platform/ini_file.h"
 #include "service/event_log.h"
 
 TMainForm* MainForm = nullptr;
+
+namespace {
+// The sections the agent reads; a file with none of them is not its own.
+constexpr const char* kSettingsSections[] = {"Set", "Log", "Timer", "Prefix", "M602", "Trapy"};
+}  // namespace
 
 TMainForm::TMainForm(TMainFormOptions options) : TForm("MainForm"), options_(options) {
   IsMainForm = true;
@@ -29,6 +39,7 @@ TMainForm::TMainForm(TMainFormOptions options) : TForm("MainForm"), options_(opt
   TimerUR.OnTimer = [this] { TimerURTimer(); };
   TimerShorts.OnTimer = [this] { TimerShortsTimer(); };
   TimerReopen.OnTimer = [this] { TimerReopenTimer(); };
+  TimerSummary.OnTimer = [this] { TimerSummaryTimer(); };
   FNls = std::make_unique<TNLS>(ExtractFileDir(Application->ExeName));
   tray_ = Application->Backend().CreateTrayIcon();
   OnMessage = [this](TMessage& message) { WndProc(message); };
@@ -47,9 +58,23 @@ TMainForm::~TMainForm() {
   if (MainForm == this) MainForm = nullptr;
 }
 
+int TMainForm::ReadBounded(const TIniFile& ini, const TBoundedKey& key) {
+  const int value = ini.ReadInteger(key.Section, key.Key, key.Default);
+  if (value >= key.Min && value <= key.Max) return value;
+  LogEvent("!Err", "Settings file: [" + std::string(key.Section) + "] " + key.Key + "=" +
+                       std::to_string(value) + " is out of range " + std::to_string(key.Min) +
+                       "…" + std::to_string(key.Max) + key.Unit + "; the default " +
+                       std::to_string(key.Default) + " is used");
+  return key.Default;
+}
+
 void TMainForm::ReadSettings(const TIniFile& ini) {
+  constexpr int kHourMs = 3600000;
+  auto read = [&](const char* section, const char* key, int def, int min, int max, const char* unit) {
+    return ReadBounded(ini, {section, key, def, min, max, unit});
+  };
   FPortSettings = ini.ReadString("Set", "Port", "COM2:19200,N,8,1");
-  ServerSocket1.Port = ini.ReadInteger("Set", "IPPort", 1234);
+  ServerSocket1.Port = read("Set", "IPPort", 1234, 0, 65535, "");
   Com_In = ini.ReadBool("Log", "Com_In", true);
   Com_PureIn = ini.ReadBool("Log", "Com_PureIn", true);
   Com_Out = ini.ReadBool("Log", "Com_Out", false);
@@ -57,21 +82,21 @@ void TMainForm::ReadSettings(const TIniFile& ini) {
   TCPIP_In = ini.ReadBool("Log", "TCP/IP_In", true);
   TCPIP_Out = ini.ReadBool("Log", "TCP/IP_Out", false);
   Extent = ini.ReadBool("Log", "Extent", false);
-  TimerTick.SetInterval(ini.ReadInteger("Timer", "Interval", 100));
-  TimerAN.SetInterval(ini.ReadInteger("Timer", "ANInterval", 600));
-  ANTimeOut = ini.ReadInteger("Timer", "ANTimeOut", 10);
-  TimerSMS.SetInterval(ini.ReadInteger("Timer", "TrapInterval", 5000));
-  TimerMSG.SetInterval(ini.ReadInteger("Timer", "MSGInterval", 11000));
-  URInterval = ini.ReadInteger("Timer", "URInterval", 1000);
+  TimerTick.SetInterval(read("Timer", "Interval", 100, 1, 60000, " ms"));
+  TimerAN.SetInterval(read("Timer", "ANInterval", 600, 1, kHourMs, " ms"));
+  ANTimeOut = read("Timer", "ANTimeOut", 10, 1, 86400, " s");
+  TimerSMS.SetInterval(read("Timer", "TrapInterval", 5000, 1, kHourMs, " ms"));
+  TimerMSG.SetInterval(read("Timer", "MSGInterval", 11000, 1, kHourMs, " ms"));
+  URInterval = read("Timer", "URInterval", 1000, 1, kHourMs, " ms");
   TimerUR.SetInterval(URInterval);
-  URIntervalBezDat = ini.ReadInteger("Timer", "URIntervalBezDat", 3000);
-  TimerSW.SetInterval(ini.ReadInteger("Timer", "SWInterval", 600));
-  SWTimeOut = ini.ReadInteger("Timer", "SWTimeOut", 10);
-  TimerShorts.SetInterval(ini.ReadInteger("Timer", "Shorts", 40000));
-  MaxTick = ini.ReadInteger("Timer", "MaxTick", 9);
-  MaxError = ini.ReadInteger("Timer", "MaxError", 6);
-  MaxErrorTick = ini.ReadInteger("Timer", "MaxErrorTick", 600);
-  FCacheSize = ini.ReadInteger("Set", "MaxCache", 110);
+  URIntervalBezDat = read("Timer", "URIntervalBezDat", 3000, 1, kHourMs, " ms");
+  TimerSW.SetInterval(read("Timer", "SWInterval", 600, 1, kHourMs, " ms"));
+  SWTimeOut = read("Timer", "SWTimeOut", 10, 1, 86400, " s");
+  TimerShorts.SetInterval(read("Timer", "Shorts", 40000, 1, 24 * kHourMs, " ms"));
+  MaxTick = read("Timer", "MaxTick", 9, 1, 6000, " ticks");
+  MaxError = read("Timer", "MaxError", 6, 1, 10000, "");
+  MaxErrorTick = read("Timer", "MaxErrorTick", 600, 1, 864000, " ticks");
+  FCacheSize = read("Set", "MaxCache", 110, 0, 100000, " entries");
   ReadUct = ini.ReadBool("Set", "ReadUct", true);
   SendUct = ini.ReadBool("Set", "SendUct", false);
   UctFile = ini.ReadString("Set", "UctFile", "DATA.NEW");
@@ -85,10 +110,32 @@ void TMainForm::ReadClientSettings(const TIniFile& ini) {
   // Listening everywhere instead would open what the operator meant to
   // close: the server then fails to open and says why.
   if (!IPBind.empty() && !IsIpAddress(IPBind))
-    LogEvent("!Err", "[Set] IPBind=" + IPBind + " is not an IP address");
+    LogEvent("!Err", "[Set] IPBind=" + EchoedText(IPBind) + " is not an IP address");
   ServerSocket1.BindAddress = IPBind;
   for (const auto& bad : IPAllow.SetList(ini.ReadString("Set", "IPAllow", "")))
-    LogEvent("!Err", "[Set] IPAllow: \"" + bad + "\" is not an address or network; left out");
+    LogEvent("!Err", "[Set] IPAllow: \"" + EchoedText(bad) + "\" is not an address or network; left out");
+  IPMaxClients = ReadBounded(ini, {"Set", "IPMaxClients", 0, 0, 1000000, " connections"});
+  IPMaxPerAddress = ReadBounded(ini, {"Set", "IPMaxPerAddress", 0, 0, 1000000, " connections"});
+  IPIdleTimeout = ReadBounded(ini, {"Set", "IPIdleTimeout", 0, 0, 7 * 86400, " s"});
+}
+
+void TMainForm::ReportSettingsFileProblem(const TIniFile& ini) {
+  std::string problem;
+  if (int error = ini.LoadError(); error != 0) {
+    problem = "cannot be read (" + std::string(std::strerror(error)) + ")";
+  } else if (!ini.Exists()) {
+    return;  // no file: all defaults, as intended
+  } else if (!std::ranges::any_of(kSettingsSections, [&](const char* s) { return ini.SectionExists(s); })) {
+    problem = "holds none of the sections [Set], [Log], [Timer], [Prefix], [M602], [Trapy]";
+  } else if (!ini.SectionExists("Set")) {
+    problem = "has no section [Set]";
+  } else {
+    return;
+  }
+  const std::string line = "Settings file " + FIniFileName + " " + problem + ": defaults are used";
+  LogEvent("!Err", line);
+  std::fprintf(stderr, "vesta-agent: %s\n", line.c_str());
+  if (options_.RunAsService) ReportToEventLog(line, TEventType::Error);
 }
 
 void TMainForm::FormCreate() {
@@ -103,9 +150,10 @@ void TMainForm::FormCreate() {
   TIniFile ini(FIniFileName);
   FNls->FLanguage = ini.ReadString("Set", "Lang", "Eng");
   TranslateAtStart(ini.FileExists());
+  ReportSettingsFileProblem(ini);
   ini.OnNotANumber = [this](const std::string& section, const std::string& key,
                             const std::string& value, int defaultValue) {
-    LogEvent("!Err", "Settings file: [" + section + "] " + key + "=" + value +
+    LogEvent("!Err", "Settings file: [" + section + "] " + key + "=" + EchoedText(value) +
                          " is not a valid number; the default " + std::to_string(defaultValue) +
                          " is used");
   };
@@ -120,6 +168,7 @@ void TMainForm::FormCreate() {
     OpenSerialPort();
     FPendingRequests = std::make_unique<TPendingRequests>();
     FRequestQueue = std::make_unique<TRequestQueue>();
+    FRequestQueue->OnClientDropped = [this](int owner) { ClientRequestDropped(owner, FQueueFullDrops); };
     QueueInitialRequests();
     AllocateCache();
   }
@@ -136,6 +185,7 @@ void TMainForm::FormCreate() {
   if (FDeskEnabled) StartDesk();
 
   TimerTick.SetEnabled(true);
+  TimerSummary.SetEnabled(true);
   Application->OnActiveFormChange = [this] { UpdateMenuChecks(); };
   UpdateMenuChecks();
 }
@@ -170,7 +220,7 @@ void TMainForm::OpenSerialPort() {
 }
 
 void TMainForm::ReportSerialOpenFailure(const std::string& reason) {
-  std::string status = Text(txSerialFailed) + FPortSettings + " (" + reason + ")";
+  std::string status = Text(txSerialFailed) + EchoedText(FPortSettings) + " (" + reason + ")";
   StatusBar1->SetSimpleText(status);
   LogEvent("!Err", status);
   if (options_.RunAsService) ReportToEventLog(status, TEventType::Error);
@@ -198,8 +248,10 @@ void TMainForm::FormDestroy() {
     }
   }
   TrayMessage(NIM_DELETE);
-  for (TTimer* t : {&TimerTick, &TimerAN, &TimerSMS, &TimerMSG, &TimerSW, &TimerReopen})
+  for (TTimer* t : {&TimerTick, &TimerAN, &TimerSMS, &TimerMSG, &TimerSW, &TimerReopen, &TimerSummary})
     t->SetEnabled(false);
+  SayFoldedRepeats();
+  SayLossEpisodes(true);
   if (FPendingRequests) FPendingRequests->Clear();
   FPendingRequests.reset();
   FRequestQueue.reset();

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/utf8_text.h"
+
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -66,7 +68,7 @@ std::optional<TStopBits> ParseStopBits(std::string_view s) {
   return std::nullopt;
 }
 
-std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string Quoted(std::string_view s) { return "\"" + EchoedText(std::string(s)) + "\""; }
 
 // What a value of each field must look like, for the refusal text.
 constexpr const char* kBaudRule = "is no baud rate";

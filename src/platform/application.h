@@ -14,6 +14,7 @@ class TApplication {
 
   IBackend& Backend() { return backend_; }
   TDateTime Now() { return backend_.Now(); }
+  int64_t MonotonicMs() { return backend_.MonotonicMs(); }
 
   // Parameter 0 is the program path; the raw command line joins them all.
   const std::vector<std::string>& Params() const { return params_; }

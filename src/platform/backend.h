@@ -2,6 +2,7 @@
 // The narrow interface between the system and the machine it runs on. The
 // Qt backend implements it for real; the virtual backend in memory, with a
 // clock and timers that move only when a test says so.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,6 +51,9 @@ class IBackend {
   virtual ~IBackend() = default;
 
   virtual TDateTime Now() = 0;
+  // Milliseconds on a clock that only moves forward, whatever the wall
+  // clock does (a step back in autumn, NTP): for ages and time-outs.
+  virtual int64_t MonotonicMs() = 0;
   // Periodic timer; returns its id. The first call comes intervalMs from now.
   virtual int StartTimer(int intervalMs, std::function<void()> onTimer) = 0;
   virtual void StopTimer(int id) = 0;

@@ -7,24 +7,17 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <unordered_map>
 
 #include "platform/file_replace.h"
 
 namespace {
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 }  // namespace
-
-struct TIniFile::Content {
-  std::vector<std::string> raw;  // lines as stored, without line ends
-  bool cp1250 = false;
-  bool byteOrderMark = false;  // the file began with a UTF-8 byte order mark
-
-  std::string Decoded(size_t i) const { return cp1250 ? Cp1250ToUtf8(raw[i]) : raw[i]; }
-  std::string Encoded(const std::string& text) const {
-    return cp1250 ? Utf8ToCp1250(text) : text;
-  }
-};
 
 namespace {
 
@@ -154,44 +147,136 @@ bool ParseInteger(const std::string& text, int& value) {
   return true;
 }
 
-bool TIniFile::FileExists() const {
-  struct stat st {};
-  return stat(fileName_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+namespace {
+
+std::string LowerAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
 }
 
-TIniFile::Content TIniFile::Load() const {
-  Content c;
-  std::ifstream in(fileName_, std::ios::binary);
-  if (!in) return c;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string all = ss.str();
-  c.byteOrderMark = all.compare(0, 3, kByteOrderMark) == 0;
-  if (c.byteOrderMark) all.erase(0, 3);
-  c.cp1250 = !IsValidUtf8(all);
+// The whole file; false with error set (errno) when it cannot be read.
+bool ReadWholeFile(const std::string& fileName, std::string& all, int& error) {
+  int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return false;
+  }
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      ::close(fd);
+      return false;
+    }
+    all.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+// Splits at LF, dropping a CR before it.
+std::vector<std::string> SplitLines(const std::string& all) {
+  std::vector<std::string> lines;
   size_t start = 0;
   while (start < all.size()) {
     size_t end = all.find('\n', start);
     if (end == std::string::npos) end = all.size();
     std::string line = all.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    c.raw.push_back(line);
+    lines.push_back(std::move(line));
     start = end + 1;
   }
-  return c;
+  return lines;
+}
+
+}  // namespace
+
+// The file as read once: its lines as stored, and an index of the first
+// section of each name and the first value of each key in it, so that a
+// lookup does not walk the file.
+struct TIniFile::Content {
+  std::vector<std::string> raw;      // lines as stored, without line ends
+  std::vector<std::string> decoded;  // code page 1250 files: the lines as UTF-8
+  bool cp1250 = false;
+  bool byteOrderMark = false;  // the file began with a UTF-8 byte order mark
+  int error = 0;               // the file exists but could not be read
+  bool exists = false;
+  std::unordered_map<std::string, SectionRange> sections;
+  std::unordered_map<std::string, std::unordered_map<std::string, std::string>> values;
+
+  const std::string& Decoded(size_t i) const { return cp1250 ? decoded[i] : raw[i]; }
+  std::string Encoded(const std::string& text) const {
+    return cp1250 ? Utf8ToCp1250(text) : text;
+  }
+  void Index() {
+    std::string current;
+    bool inSection = false;
+    for (size_t i = 0; i < raw.size(); ++i) {
+      const std::string& line = Decoded(i);
+      if (auto name = SectionNameOf(line)) {
+        if (inSection) sections[current].last = i;
+        current = LowerAscii(*name);
+        // Only the first section of a name counts, as the profile functions read it.
+        inSection = sections.count(current) == 0;
+        if (inSection) sections[current] = SectionRange{i, i + 1, raw.size(), true};
+        continue;
+      }
+      std::string k, v;
+      if (inSection && KeyValueOf(line, k, v)) values[current].try_emplace(LowerAscii(k), std::move(v));
+    }
+  }
+};
+
+bool TIniFile::FileExists() const {
+  struct stat st {};
+  return stat(fileName_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool TIniFile::Exists() const { return Load()->exists; }
+int TIniFile::LoadError() const { return Load()->error; }
+
+std::shared_ptr<const TIniFile::Content> TIniFile::Load() const {
+  struct stat st {};
+  if (stat(fileName_.c_str(), &st) != 0) {
+    cache_ = std::make_shared<Content>();
+    stamp_ = {};
+    return cache_;
+  }
+  const FileStamp stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  // Read again only when the file has changed since.
+  if (cache_ && stamp == stamp_) return cache_;
+  auto c = std::make_shared<Content>();
+  c->exists = true;
+  std::string all;
+  if (!ReadWholeFile(fileName_, all, c->error)) {
+    cache_ = c;
+    stamp_ = stamp;
+    return cache_;
+  }
+  c->byteOrderMark = all.compare(0, 3, kByteOrderMark) == 0;
+  if (c->byteOrderMark) all.erase(0, 3);
+  c->cp1250 = !IsValidUtf8(all);
+  c->raw = SplitLines(all);
+  // Converted once as a whole: line ends are the same bytes in both.
+  if (c->cp1250) c->decoded = SplitLines(Cp1250ToUtf8(all));
+  if (c->decoded.size() != c->raw.size()) c->decoded.resize(c->raw.size());
+  c->Index();
+  cache_ = c;
+  stamp_ = stamp;
+  return cache_;
 }
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& defaultValue) const {
-  Content c = Load();
-  auto decoded = [&](size_t i) { return c.Decoded(i); };
-  SectionRange r = FindSection(c.raw.size(), decoded, section);
-  if (!r.found) return defaultValue;
-  for (size_t i = r.first; i < r.last; ++i) {
-    std::string k, v;
-    if (KeyValueOf(decoded(i), k, v) && SameTextAscii(k, key)) return v;
-  }
-  return defaultValue;
+  auto c = Load();
+  auto s = c->values.find(LowerAscii(section));
+  if (s == c->values.end()) return defaultValue;
+  auto v = s->second.find(LowerAscii(key));
+  return v == s->second.end() ? defaultValue : v->second;
 }
 
 int TIniFile::ReadInteger(const std::string& section, const std::string& key,
@@ -210,13 +295,12 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& key,
 
 void TIniFile::ReadSectionValues(const std::string& section, TStringList& lines) const {
   lines.Clear();
-  Content c = Load();
-  auto decoded = [&](size_t i) { return c.Decoded(i); };
-  SectionRange r = FindSection(c.raw.size(), decoded, section);
-  if (!r.found) return;
-  for (size_t i = r.first; i < r.last; ++i) {
+  auto c = Load();
+  auto r = c->sections.find(LowerAscii(section));
+  if (r == c->sections.end()) return;
+  for (size_t i = r->second.first; i < r->second.last; ++i) {
     std::string k, v;
-    if (KeyValueOf(decoded(i), k, v)) lines.Add(k + "=" + v);
+    if (KeyValueOf(c->Decoded(i), k, v)) lines.Add(k + "=" + v);
   }
 }
 
@@ -228,13 +312,14 @@ void TIniFile::ReadSection(const std::string& section, TStringList& keys) const 
 }
 
 bool TIniFile::SectionExists(const std::string& section) const {
-  Content c = Load();
-  return FindSection(c.raw.size(), [&](size_t i) { return c.Decoded(i); }, section).found;
+  return Load()->sections.count(LowerAscii(section)) != 0;
 }
 
 bool TIniFile::WriteString(const std::string& section, const std::string& key,
                            const std::string& value) {
-  Content c = Load();
+  // Changed on a copy: the file as read stays for other readers until the
+  // write has taken place.
+  Content c = *Load();
   auto decoded = [&](size_t i) { return c.Decoded(i); };
   SectionRange r = FindSection(c.raw.size(), decoded, section);
   if (!r.found) {
@@ -260,6 +345,7 @@ bool TIniFile::WriteString(const std::string& section, const std::string& key,
   for (auto& line : c.raw) text += line + "\r\n";
   // Installed, the settings file is a link to the administrator's copy: the
   // write goes through it.
+  cache_.reset();
   return ReplaceFileContents(fileName_, text);
 }
 

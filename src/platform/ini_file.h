@@ -2,10 +2,14 @@
 // Settings files with the semantics of the Windows profile functions:
 // sections and keys compare without regard to letter case, values are
 // trimmed, a missing key or a text that is not a number gives the default.
-// Every call reads the file as it is on disk; a write changes one line and
-// keeps every other line byte for byte. Written files end lines with CR LF.
+// Every call answers from the file as it is on disk (it is read again when
+// it has changed); a write changes one line and keeps every other line byte
+// for byte. Written files end lines with CR LF.
 // A file that is not valid UTF-8 is read (and written) as code page 1250.
+#include <sys/types.h>
+
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,7 +20,12 @@ class TIniFile {
   explicit TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
   const std::string& FileName() const { return fileName_; }
+  // A regular file of that name exists.
   bool FileExists() const;
+  // Something of that name exists (a file, or a folder where one is meant).
+  bool Exists() const;
+  // The error (errno) reading a file that exists, 0 when it was read.
+  int LoadError() const;
 
   std::string ReadString(const std::string& section, const std::string& key,
                          const std::string& defaultValue) const;
@@ -45,8 +54,18 @@ class TIniFile {
 
  private:
   struct Content;
-  Content Load() const;
+  struct FileStamp {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    off_t Size = 0;
+    time_t Seconds = 0;
+    long Nanoseconds = 0;
+    bool operator==(const FileStamp&) const = default;
+  };
+  std::shared_ptr<const Content> Load() const;
   std::string fileName_;
+  mutable std::shared_ptr<const Content> cache_;
+  mutable FileStamp stamp_;
 };
 
 // Parses a whole decimal integer (optionally signed; "$1F" and "0x1F" as hex,

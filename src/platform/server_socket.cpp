@@ -10,6 +10,13 @@ int TCustomWinSocket::SendBuf(const uint8_t* data, int count) {
   return -1;
 }
 
+void TCustomWinSocket::Finish() {
+  if (Dropped) return;
+  connection_->Close();
+  if (OnDrop) OnDrop();
+  Dropped = true;
+}
+
 void TCustomWinSocket::Drop() {
   if (Dropped) return;
   connection_->Abort();
@@ -29,6 +36,9 @@ void TServerSocket::Open() {
   listener->OnAcceptResumed = [this] {
     if (OnAcceptResumed) OnAcceptResumed();
   };
+  listener->OnTurnedAway = [this](const std::string& reason) {
+    if (OnTurnedAway) OnTurnedAway(reason);
+  };
   listener_ = std::move(listener);
   if (OnListen) OnListen();
 }
@@ -37,7 +47,22 @@ void TServerSocket::Close() {
   retired_.clear();
   for (auto& [handle, client] : clients_) client->Close();
   clients_.clear();
+  perAddress_.clear();
   listener_.reset();
+}
+
+int TServerSocket::ConnectionsFrom(const std::string& address) const {
+  auto it = perAddress_.find(address);
+  return it == perAddress_.end() ? 0 : it->second;
+}
+
+int TServerSocket::CloseIdle(int64_t idleMs) {
+  const int64_t now = Application->MonotonicMs();
+  std::vector<TCustomWinSocket*> idle;
+  for (auto& [handle, client] : clients_)
+    if (!client->InputEnded && now - client->LastReceivedMs >= idleMs) idle.push_back(client.get());
+  for (TCustomWinSocket* client : idle) client->Finish();
+  return static_cast<int>(idle.size());
 }
 
 TCustomWinSocket* TServerSocket::FindClient(int handle) {
@@ -52,6 +77,7 @@ void TServerSocket::Accept(std::unique_ptr<IClientConnection> connection) {
   if (MaxReceive > 0) connection->LimitReceiveBuffer(MaxReceive + 1);
   auto socket = std::make_unique<TCustomWinSocket>(handle, std::move(connection));
   TCustomWinSocket& s = *socket;
+  s.ConnectedAtMs = s.LastReceivedMs = Application->MonotonicMs();
   IClientConnection& c = s.Connection();
   c.OnReadable = [this, handle] {
     TCustomWinSocket* client = FindClient(handle);
@@ -59,14 +85,17 @@ void TServerSocket::Accept(std::unique_ptr<IClientConnection> connection) {
     // A live client's event runs from the loop, never inside a retired
     // connection's own: the retired ones can go now.
     retired_.clear();
+    client->LastReceivedMs = Application->MonotonicMs();
     if (OnClientRead) OnClientRead(*client);
   };
+  c.OnInputEnded = [this, handle] { InputEnded(handle); };
   c.OnWritable = [this, handle] {
     if (auto* client = FindClient(handle); client && OnClientWrite) OnClientWrite(*client);
   };
   c.OnError = [this, handle](const std::string& reason) { ClientError(handle, reason); };
   c.OnDisconnected = [this, handle] { Disconnected(handle); };
   s.OnDrop = [this, handle] { Disconnected(handle); };
+  ++perAddress_[s.RemoteAddress()];
   clients_[handle] = std::move(socket);
   if (OnClientConnect) OnClientConnect(s);
   if (OnAccept) OnAccept();
@@ -80,10 +109,23 @@ void TServerSocket::ClientError(int handle, const std::string& reason) {
   if (errorCode != 0) throw ESocketError(reason);
 }
 
+void TServerSocket::InputEnded(int handle) {
+  TCustomWinSocket* client = FindClient(handle);
+  if (!client || client->InputEnded) return;
+  client->InputEnded = true;
+  if (OnClientEndOfInput) {
+    OnClientEndOfInput(*client);
+  } else {
+    client->Finish();
+  }
+}
+
 void TServerSocket::Disconnected(int handle) {
   auto it = clients_.find(handle);
   if (it == clients_.end()) return;
   it->second->Dropped = true;
+  if (auto count = perAddress_.find(it->second->RemoteAddress()); count != perAddress_.end())
+    if (--count->second <= 0) perAddress_.erase(count);
   if (OnClientDisconnect) OnClientDisconnect(*it->second);
   // The connection object may still be on the stack of its own event or of
   // a caller holding it: it is released at the next accept or at Close.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -35,6 +36,8 @@ class TCustomWinSocket {
   // has failed or its unsent output has passed kMaxUnsentBytes.
   int SendBuf(const uint8_t* data, int count);
   void Close() { connection_->Close(); }
+  // Closes after the queued output has gone; the server forgets the client.
+  void Finish();
   // Closes at once, dropping unsent output; the server forgets the client.
   void Drop();
   IClientConnection& Connection() { return *connection_; }
@@ -42,6 +45,11 @@ class TCustomWinSocket {
   int32_t Data = 0;
   // Set once the server has let the connection go.
   bool Dropped = false;
+  // The peer shut down its sending side; nothing more is read from it.
+  bool InputEnded = false;
+  // When it connected and when it last sent something (monotonic ms).
+  int64_t ConnectedAtMs = 0;
+  int64_t LastReceivedMs = 0;
   std::function<void()> OnDrop;
 
  private:
@@ -66,7 +74,13 @@ class TServerSocket {
   void Close();
 
   int ActiveConnections() const { return static_cast<int>(clients_.size()); }
+  // Connections from one remote address.
+  int ConnectionsFrom(const std::string& address) const;
   TCustomWinSocket* FindClient(int handle);
+  // Finishes the connections that have sent nothing for idleMs (those
+  // that ended their input wait for their answers instead); returns how
+  // many.
+  int CloseIdle(int64_t idleMs);
 
   std::function<void()> OnListen;
   std::function<void()> OnAccept;
@@ -79,13 +93,19 @@ class TServerSocket {
   std::function<void(TCustomWinSocket&, const std::string& reason, int& errorCode)> OnClientError;
   std::function<void(const std::string& reason)> OnAcceptPaused;
   std::function<void()> OnAcceptResumed;
+  std::function<void(const std::string& reason)> OnTurnedAway;
+  // The peer shut down its sending side. Without a handler the connection
+  // is closed.
+  SocketEvent OnClientEndOfInput;
 
  private:
   void Accept(std::unique_ptr<IClientConnection> connection);
   void Disconnected(int handle);
   void ClientError(int handle, const std::string& reason);
   std::unique_ptr<IServerListener> listener_;
+  void InputEnded(int handle);
   std::map<int, std::unique_ptr<TCustomWinSocket>> clients_;
+  std::unordered_map<std::string, int> perAddress_;
   std::vector<std::unique_ptr<TCustomWinSocket>> retired_;
   int nextHandle_ = 1000;
 };

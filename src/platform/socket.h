@@ -32,6 +32,10 @@ class IClientConnection {
   std::function<void()> OnWritable;
   std::function<void(const std::string& reason)> OnError;
   std::function<void()> OnDisconnected;
+  // The peer shut down its sending side; what it sent before has been
+  // read, and answers may still go to it. Without a handler the
+  // connection counts as gone (OnDisconnected).
+  std::function<void()> OnInputEnded;
 };
 
 class IServerListener {
@@ -43,4 +47,7 @@ class IServerListener {
   // by itself and reports OnAcceptResumed with the next connection taken.
   std::function<void(const std::string& reason)> OnAcceptPaused;
   std::function<void()> OnAcceptResumed;
+  // Out of file descriptors: the newest connection was taken and closed at
+  // once, so that the listen queue keeps moving for the others.
+  std::function<void(const std::string& reason)> OnTurnedAway;
 };

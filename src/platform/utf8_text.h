@@ -11,3 +11,10 @@ inline std::string FirstCharacters(const std::string& text, size_t count) {
   }
   return text;
 }
+
+// A value quoted back to the user (from a settings file, say): at most
+// count characters, an ellipsis telling that there was more.
+inline std::string EchoedText(const std::string& text, size_t count = 80) {
+  std::string first = FirstCharacters(text, count);
+  return first.size() == text.size() ? text : first + "…";
+}

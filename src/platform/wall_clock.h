@@ -1,8 +1,12 @@
 #pragma once
 // The wall clock in local time, as the log and the stored answers use it.
+#include <cstdint>
+
 #include "platform/datetime.h"
 
 // Now in local time. The time zone is read again (it may change while the
 // program runs) at most once per second of the wall clock, not for every
 // time stamp: reading it looks at the zone file each time.
 TDateTime LocalNow();
+// Milliseconds of CLOCK_MONOTONIC.
+int64_t MonotonicNowMs();

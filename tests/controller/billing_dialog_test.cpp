@@ -97,6 +97,7 @@ TEST_F(BillingDialog, OkTestsTheFileEvenWithTheDownloadOff) {
   std::ofstream(kept) << "earlier records\r\n";
   const Case cases[] = {
       {"missing folder", Dir() + "/no-such-folder/DATA.NEW", false},
+      {"a folder", Dir(), false},
       {"empty name", "", false},
       {"new file", Dir() + "/new.txt", true},
       {"existing file", kept, true},

@@ -37,7 +37,10 @@ TEST_F(EventLog, TimeHasTwoDigitsForEachPartAndTheTenthsCutShort) {
                {12, 1, 2, 100, "12:01:02.1  <COM x"}};
   for (const auto& c : cases) {
     List().Clear();
-    backend_.StartTime = EncodeDate(2026, 12, 11) + EncodeTime(c.hour, c.minute, c.second, c.ms);
+    // A second apart, so that the same line is not folded as a repeat.
+    backend_.AdvanceMs(1000);
+    backend_.StartTime = EncodeDate(2026, 12, 11) + EncodeTime(c.hour, c.minute, c.second, c.ms) -
+                         static_cast<double>(backend_.ElapsedMs()) / kMsPerDay;
     form_->LogEvent("<COM", "x");
     EXPECT_EQ(List().Item(0), c.line);
   }

@@ -27,8 +27,9 @@ TEST(RequestQueue, ASecondClientRequestReplacesTheFirstAtTheEnd) {
   q.Queue('C', 0);
   q.Queue('T', 1234, second, 1);
   ASSERT_EQ(q.Keys(), (Keys{"C", "T1234"}));
-  q.RemoveHead();
-  const TRequestRecord& r = *q.Head().Record;
+  q.TakeNext();
+  const auto next = q.TakeNext();
+  const TRequestRecord& r = *next.Record;
   EXPECT_EQ(r.Letter, 'T');
   EXPECT_EQ(r.Command, 14);
   EXPECT_EQ(r.Owner, 1234);
@@ -39,7 +40,51 @@ TEST(RequestQueue, TheHundredAndFirstEntryPushesOutTheOldest) {
   TRequestQueue q;
   for (int i = 0; i < 101; ++i) q.Queue('p', i);
   EXPECT_EQ(q.Count(), 100);
-  EXPECT_EQ(q.Head().Value, 1);
+  EXPECT_EQ(q.TakeNext().Value, 1);
+}
+
+TEST(RequestQueue, AFullQueueDropsItsOldestClientRequestAndSaysWhose) {
+  const uint8_t request[] = {0x21};
+  struct Case {
+    const char* Name;
+    char Newcomer;
+    bool Queued;
+  } cases[] = {{"an own letter", 'U', true}, {"a client", 'T', true}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.Name);
+    TRequestQueue q;
+    std::vector<int> dropped;
+    q.OnClientDropped = [&](int owner) { dropped.push_back(owner); };
+    q.Queue('C', 0);
+    for (int owner = 1; q.Count() < TRequestQueue::kMaxEntries; ++owner) q.Queue('T', owner, request, 1);
+    EXPECT_EQ(q.Queue(k.Newcomer, 500, request, 1), k.Queued);
+    EXPECT_EQ(dropped, std::vector<int>{1});
+    EXPECT_EQ(q.Keys().front(), "C") << "the agent's own letter stays";
+    EXPECT_EQ(q.Count(), TRequestQueue::kMaxEntries);
+  }
+  // Nothing but own letters: a client finds no room.
+  TRequestQueue own;
+  for (int i = 0; i < TRequestQueue::kMaxEntries; ++i) own.Queue('p', i);
+  EXPECT_FALSE(own.Queue('T', 7, request, 1));
+  EXPECT_EQ(own.Keys().back(), "p");
+}
+
+TEST(RequestQueue, AfterAClientAnOwnLetterThatWaitsGoesFirst) {
+  const uint8_t request[] = {0x21};
+  TRequestQueue q;
+  q.Queue('T', 1, request, 1);
+  q.Queue('T', 2, request, 1);
+  q.Queue('T', 3, request, 1);
+  q.Queue('U', 0);
+  q.Queue('X', 0);
+  std::vector<std::string> order;
+  while (!q.Empty()) order.push_back(q.TakeNext().Key);
+  EXPECT_EQ(order, (Keys{"T1", "U", "T2", "X", "T3"}));
+  // A client's request that went out without the queue counts as a turn.
+  q.Queue('T', 4, request, 1);
+  q.Queue('S', 0);
+  q.NoteClientTransmitted();
+  EXPECT_EQ(q.TakeNext().Key, "S");
 }
 
 TEST(RequestQueue, ClientRequestsThatARecordCannotHoldAreRefused) {

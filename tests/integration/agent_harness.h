@@ -77,6 +77,8 @@ class TcpClient {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
   }
+  // Shuts down the sending side, as some tools do after their request.
+  void ShutdownWrite() { shutdown(fd_, SHUT_WR); }
   bool Send(const std::vector<uint8_t>& bytes) {
     return send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
   }

@@ -127,31 +127,33 @@ TEST_F(ClientServiceIntegration, TwoHundredClientsAtOnceAreEachAnsweredCorrectly
   EXPECT_EQ(right, 200);
 }
 
-TEST_F(ClientServiceIntegration, OutOfFileDescriptorsTheConnectedAreServedAndAcceptingResumes) {
+TEST_F(ClientServiceIntegration, OutOfFileDescriptorsTheNewestIsTurnedAwayAndTheConnectedAreServed) {
   StartBoth("", {"/usr/bin/prlimit", "--nofile=48", "--"});
   ASSERT_EQ(AskOnce({1, 30, 8, 8}, 1), Bytes{0});
   ASSERT_EQ(AskOnce({0, 30, 8}, 4), (Bytes{0, 30, 8, 8}));
 
   std::vector<std::unique_ptr<TcpClient>> served;
-  std::unique_ptr<TcpClient> waiting;
-  for (int i = 0; i < 100 && !waiting; ++i) {
+  std::unique_ptr<TcpClient> turnedAway;
+  for (int i = 0; i < 100 && !turnedAway; ++i) {
     auto c = std::make_unique<TcpClient>(tcpPort_);
     ASSERT_TRUE(c->Connected()) << "the system takes the connection into the backlog";
     c->Send({0, 30, 8});
     if (c->Receive(4, 1s).size() == 4) served.push_back(std::move(c));
-    else waiting = std::move(c);
+    else turnedAway = std::move(c);
   }
-  ASSERT_TRUE(waiting) << "the descriptor limit was never reached";
+  ASSERT_TRUE(turnedAway) << "the descriptor limit was never reached";
   ASSERT_GT(served.size(), 5u);
-  EXPECT_TRUE(AgentLogs("!Err TCP/IP: no new connections accepted")) << AgentOutput();
+  // Closed at once rather than left hanging in the listen queue.
+  EXPECT_TRUE(turnedAway->ClosedByPeer(2s));
+  EXPECT_TRUE(AgentLogs("<IP: connection turned away: out of file descriptors")) << AgentOutput();
 
   served.front()->Send({0, 30, 8});
   EXPECT_EQ(served.front()->Receive(4), (Bytes{0, 30, 8, 8})) << "connected clients are still served";
 
   served.resize(served.size() / 2);  // frees descriptors in the agent
-  EXPECT_EQ(waiting->Receive(4, 5s), (Bytes{0, 30, 8, 8})) << "accepted and answered at last";
-  EXPECT_TRUE(AgentLogs("-OK- TCP/IP: connections accepted again")) << AgentOutput();
-  EXPECT_EQ(CountOf(AgentOutput(), "no new connections accepted"), 1) << "said once";
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(AskOnce({0, 30, 8}, 4), (Bytes{0, 30, 8, 8})) << "room again";
+  EXPECT_EQ(CountOf(AgentOutput(), "connection turned away: out of file descriptors"), 1) << "said once";
   EXPECT_TRUE(agent_->Running());
 }
 

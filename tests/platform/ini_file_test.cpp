@@ -90,6 +90,26 @@ TEST_F(IniFileTest, AByteOrderMarkIsReadPastAndWrittenBack) {
   EXPECT_EQ(Read(), "\xEF\xBB\xBF[Set]\r\nLang=Cz\r\n");
 }
 
+TEST_F(IniFileTest, AFileChangedOnDiskIsReadAgainAndTheFirstOfEachNameCounts) {
+  Write("[Set]\r\nA=1\r\nA=2\r\n[Set]\r\nB=3\r\n");
+  TIniFile ini(path_);
+  EXPECT_EQ(ini.ReadInteger("Set", "A", 0), 1);
+  EXPECT_EQ(ini.ReadInteger("Set", "B", 0), 0) << "only the first section of a name is read";
+  Write("[Set]\r\nA=10\r\n");
+  EXPECT_EQ(ini.ReadInteger("Set", "A", 0), 10);
+  TIniFile other(path_);
+  ASSERT_TRUE(other.WriteInteger("Set", "A", 11));
+  EXPECT_EQ(ini.ReadInteger("Set", "A", 0), 11);
+  std::filesystem::remove(path_);
+  EXPECT_EQ(ini.ReadInteger("Set", "A", 0), 0);
+  EXPECT_FALSE(ini.Exists());
+  EXPECT_EQ(ini.LoadError(), 0);
+  std::filesystem::create_directory(path_);
+  EXPECT_TRUE(ini.Exists());
+  EXPECT_EQ(ini.LoadError(), EISDIR);
+  std::filesystem::remove(path_);
+}
+
 TEST_F(IniFileTest, SectionValuesInFileOrder) {
   Write("[Prefix]\r\n0=00420\r\n9 = 1\r\nnot a pair\r\n[Other]\r\nx=1\r\n");
   TIniFile ini(path_);

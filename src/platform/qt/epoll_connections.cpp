@@ -97,8 +97,9 @@ void EpollConnection::Release() {
 
 void EpollConnection::Watch() {
   if (fd_ < 0) return;
-  uint32_t events = EPOLLRDHUP;
-  if (in_.size() < receiveLimit_) events |= EPOLLIN;
+  uint32_t events = 0;
+  if (!inputEnded_) events |= EPOLLRDHUP;
+  if (!inputEnded_ && in_.size() < receiveLimit_) events |= EPOLLIN;
   if (UnsentBytes() > 0) events |= EPOLLOUT;
   if (id_ == 0) {
     id_ = hub_->Register(this, fd_, events);
@@ -114,6 +115,7 @@ void EpollConnection::LimitReceiveBuffer(int bytes) {
 }
 
 void EpollConnection::Handle(uint32_t events) {
+  lastEvents_ = events;
   if (events & EPOLLERR) {
     int error = 0;
     socklen_t length = sizeof error;
@@ -124,7 +126,13 @@ void EpollConnection::Handle(uint32_t events) {
     }
   }
   if (events & EPOLLOUT) WriteSome();
-  if (fd_ >= 0 && (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR))) ReadSome();
+  if (fd_ < 0) return;
+  if (inputEnded_) {
+    // Only answers go out now; a peer gone altogether ends it.
+    if (events & (EPOLLHUP | EPOLLERR)) Lost("");
+    return;
+  }
+  if (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) ReadSome();
 }
 
 void EpollConnection::ReadSome() {
@@ -132,6 +140,10 @@ void EpollConnection::ReadSome() {
   if (room > 0) {
     uint8_t buffer[4096];
     const ssize_t n = recv(fd_, buffer, std::min(room, sizeof buffer), 0);
+    if (n == 0 && OnInputEnded && !(lastEvents_ & (EPOLLHUP | EPOLLERR))) {
+      EndInput();
+      return;
+    }
     if (n == 0 || (n < 0 && !WouldBlock(errno))) {
       Lost("");
       return;
@@ -140,6 +152,14 @@ void EpollConnection::ReadSome() {
   }
   Watch();
   if (!in_.empty() && OnReadable) OnReadable();
+}
+
+void EpollConnection::EndInput() {
+  inputEnded_ = true;
+  Watch();
+  // What arrived before the end is still taken as a request first.
+  if (!in_.empty() && OnReadable) OnReadable();
+  if (fd_ >= 0 && OnInputEnded) OnInputEnded();
 }
 
 void EpollConnection::Lost(const std::string& reason) {

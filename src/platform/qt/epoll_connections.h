@@ -57,6 +57,7 @@ class EpollConnection final : public IClientConnection {
   void Watch();
   void Release();
   void Lost(const std::string& reason);
+  void EndInput();
 
   std::shared_ptr<EpollHub> hub_;
   int fd_;
@@ -67,4 +68,6 @@ class EpollConnection final : public IClientConnection {
   size_t outAt_ = 0;
   size_t receiveLimit_ = 64 * 1024;
   uint32_t watched_ = 0;
+  uint32_t lastEvents_ = 0;
+  bool inputEnded_ = false;
 };

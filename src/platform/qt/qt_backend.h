@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/backend.h"
+#include "platform/wall_clock.h"
 
 class QCoreApplication;
 class QTimer;
@@ -25,6 +26,7 @@ class QtBackend final : public IBackend {
   void SetServiceManager(std::unique_ptr<IServiceManager> manager);
 
   TDateTime Now() override;
+  int64_t MonotonicMs() override { return MonotonicNowMs(); }
   int StartTimer(int intervalMs, std::function<void()> onTimer) override;
   void StopTimer(int id) override;
   void Post(std::function<void()> fn) override;

@@ -9,10 +9,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/utf8_text.h"
+
 namespace {
 // How soon a listener that ran out of descriptors tries again.
 constexpr int kAcceptRetryMs = 500;
-constexpr int kBacklog = 128;
+// A burst of connections waits in the listen queue rather than in SYN
+// retries a second apart (the system may cap it lower: net.core.somaxconn).
+constexpr int kBacklog = SOMAXCONN > 4096 ? SOMAXCONN : 4096;
 // What the system may hold for one client: without a bound, loopback
 // buffers grow to megabytes and a client that stops reading would be
 // noticed only after that much.
@@ -75,7 +79,7 @@ std::unique_ptr<QtListener> QtListener::Listen(const std::string& bindAddress, i
   sockaddr_storage address;
   socklen_t length = 0;
   if (!SocketAddress(bindAddress, port, address, length)) {
-    error = "invalid address " + bindAddress;
+    error = "invalid address " + EchoedText(bindAddress);
     return nullptr;
   }
   const bool any = bindAddress.empty();
@@ -100,11 +104,13 @@ QtListener::QtListener(int fd, int port)
   retry_.setSingleShot(true);
   retry_.setInterval(kAcceptRetryMs);
   QObject::connect(&retry_, &QTimer::timeout, [this] { notifier_->setEnabled(true); });
+  spareFd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
 }
 
 QtListener::~QtListener() {
   notifier_.reset();
   close(fd_);
+  if (spareFd_ >= 0) close(spareFd_);
 }
 
 void QtListener::AcceptPending() {
@@ -112,6 +118,7 @@ void QtListener::AcceptPending() {
     int fd = accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
+      if ((errno == EMFILE || errno == ENFILE) && TurnAwayNewest(errno)) continue;
       if (OutOfResources(errno)) Pause(errno);
       return;
     }
@@ -122,6 +129,20 @@ void QtListener::AcceptPending() {
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kClientSendBuffer, sizeof kClientSendBuffer);
     if (OnAccept) OnAccept(hub_->Adopt(fd));
   }
+}
+
+bool QtListener::TurnAwayNewest(int error) {
+  // The spare descriptor makes room for one accept, whose connection is
+  // closed at once: the client hears a close instead of hanging in the
+  // listen queue, and those already connected are served on.
+  if (spareFd_ < 0) return false;
+  close(spareFd_);
+  int fd = accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  if (fd >= 0) close(fd);
+  spareFd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (OnTurnedAway) OnTurnedAway(std::strerror(error));
+  return true;
 }
 
 void QtListener::Pause(int error) {

@@ -21,6 +21,7 @@ class QtListener final : public IServerListener {
   QtListener(int fd, int port);
   void AcceptPending();
   void Pause(int error);
+  bool TurnAwayNewest(int error);
 
   int fd_;
   int port_;
@@ -29,4 +30,6 @@ class QtListener final : public IServerListener {
   // Accepting is paused after a failure and tried again on this timer.
   QTimer retry_;
   bool paused_ = false;
+  // Held in reserve for turning a connection away when descriptors run out.
+  int spareFd_ = -1;
 };

@@ -5,6 +5,7 @@
 
 #include "platform/file_controls.h"
 #include "platform/form.h"
+#include "platform/utf8_text.h"
 
 class VirtualTrayIcon final : public ITrayIcon {
  public:
@@ -119,7 +120,7 @@ std::unique_ptr<IServerListener> VirtualBackend::Listen(const std::string& bindA
   in6_addr parsed{};
   if (!bindAddress.empty() && inet_pton(AF_INET, bindAddress.c_str(), &parsed) != 1 &&
       inet_pton(AF_INET6, bindAddress.c_str(), &parsed) != 1) {
-    error = "invalid address " + bindAddress;
+    error = "invalid address " + EchoedText(bindAddress);
     return nullptr;
   }
   return network_.Listen(port, error, [this](std::function<void()> fn) { Post(std::move(fn)); });

@@ -78,6 +78,7 @@ class VirtualBackend final : public IBackend {
 
   // --- IBackend ---
   TDateTime Now() override;
+  int64_t MonotonicMs() override { return nowMs_; }
   int StartTimer(int intervalMs, std::function<void()> onTimer) override;
   void StopTimer(int id) override;
   void Post(std::function<void()> fn) override;

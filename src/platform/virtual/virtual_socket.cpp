@@ -90,6 +90,19 @@ void VirtualClient::Disconnect() {
   });
 }
 
+void VirtualClient::ShutdownWrite() {
+  post_([this] {
+    if (!server_) return;
+    if (!toServer_.empty() && server_->OnReadable) server_->OnReadable();
+    if (!server_) return;
+    if (server_->OnInputEnded) {
+      server_->OnInputEnded();
+    } else if (server_->OnDisconnected) {
+      server_->OnDisconnected();
+    }
+  });
+}
+
 void VirtualClient::SetReading(bool reading) {
   reading_ = reading;
   if (!reading || !server_ || server_->UnsentBytes() == 0) return;

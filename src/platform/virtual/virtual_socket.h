@@ -20,6 +20,9 @@ class VirtualClient {
   void Send(const std::vector<uint8_t>& bytes);
   std::vector<uint8_t> TakeReceived();
   void Disconnect();
+  // Shuts down the client's sending side (shutdown(SHUT_WR)): the server
+  // reads what was sent, then the end.
+  void ShutdownWrite();
   // Whether the server closed or dropped the connection.
   bool Connected() const { return connected_; }
   // A client that stops reading leaves the server's output unsent.
