@@ -27,7 +27,7 @@ void TMainForm::AllocateCache() {
 
 bool TMainForm::AnswerFromCache(const uint8_t* request, int n, TCustomWinSocket& socket) {
   if (!FCache) return false;
-  int slot = FCache->FindCachedAnswer(request, n, true, Application->Now());
+  int slot = FCache->FindCachedAnswer(request, n, true, Application->MonotonicMs());
   if (slot < 0) return false;
   const TCacheEntry& e = FCache->Entry(slot);
   SendToClient(socket, e.Answer.data(), e.AnswerLength);
@@ -43,7 +43,7 @@ bool TMainForm::AnswerFromCache(const uint8_t* request, int n, TCustomWinSocket&
 
 void TMainForm::StoreAnswer(const uint8_t* request, int requestLength, int answerLength,
                             const uint8_t* answer) {
-  if (FCache) FCache->StoreAnswer(request, requestLength, answerLength, answer, Application->Now());
+  if (FCache) FCache->StoreAnswer(request, requestLength, answerLength, answer, Application->MonotonicMs());
 }
 
 void TMainForm::ClearCache() {

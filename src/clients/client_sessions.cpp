@@ -12,8 +12,9 @@ namespace {
 
 constexpr uint8_t kNoRecord[1] = {0x00};
 
-// Whole milliseconds since a time stamp.
-int64_t AgeMs(TDateTime then) { return std::llround((Application->Now() - then) * kMsPerDay); }
+// Milliseconds since a time stamp of the monotonic clock: a step of the
+// wall clock (autumn, NTP) changes no age.
+int64_t AgeMs(int64_t thenMs) { return Application->MonotonicMs() - thenMs; }
 
 // How long the stored port states and short status may be served: the
 // validity of the port state table, which the same 600 ms polling keeps.
@@ -187,25 +188,25 @@ void TMainForm::ServerSocket1ClientRead(TCustomWinSocket& socket) {
 
 bool TMainForm::AnswerAnRequest(const uint8_t* request, int n, TCustomWinSocket& socket) {
   if (n < 2 || request[0] != 0x00 || request[1] != 0x16) return false;
-  FAnAskedAt = Application->Now();
+  FAnAskedAtMs = Application->MonotonicMs();
   TimerAN.SetEnabled(true);
   if (!FData) return false;
   const auto& stored = FData->FAnData;
-  return AnswerStoredState(stored.Data(), stored.Length(), stored.Time(), txPortStateAnswer, socket);
+  return AnswerStoredState(stored.Data(), stored.Length(), stored.TimeMs(), txPortStateAnswer, socket);
 }
 
 bool TMainForm::AnswerSwRequest(const uint8_t* request, int n, TCustomWinSocket& socket) {
   if (n < 1 || request[0] != 0x0E) return false;
-  FSwAskedAt = Application->Now();
+  FSwAskedAtMs = Application->MonotonicMs();
   TimerSW.SetEnabled(true);
   if (!FData) return false;
   const auto& stored = FData->FSwData;
-  return AnswerStoredState(stored.Data(), stored.Length(), stored.Time(), txShortStatus, socket);
+  return AnswerStoredState(stored.Data(), stored.Length(), stored.TimeMs(), txShortStatus, socket);
 }
 
-bool TMainForm::AnswerStoredState(const uint8_t* answer, uint32_t length, TDateTime storedAt,
+bool TMainForm::AnswerStoredState(const uint8_t* answer, uint32_t length, int64_t storedAtMs,
                                   TextNumber text, TCustomWinSocket& socket) {
-  if (length == 0 || AgeMs(storedAt) > kStoredStateValidMs) return false;
+  if (length == 0 || AgeMs(storedAtMs) > kStoredStateValidMs) return false;
   if (Com_In) LogEvent("<CCH", Text(text));
   LogToClient(socket, Text(text));
   SendToClient(socket, answer, static_cast<int>(length));

@@ -6,14 +6,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/datetime.h"
 
 struct TCacheEntry {
   static constexpr int kMaxBytes = 512;
   std::array<uint8_t, kMaxBytes> Request{};
+  int32_t RequestLength = 0;
   std::array<uint8_t, kMaxBytes> Answer{};
   int32_t AnswerLength = 0;
-  TDateTime StoredAt = 0;
+  // When it was stored, on a clock that only moves forward (ms).
+  int64_t StoredAtMs = 0;
   int32_t ValidFor = 0;
 };
 
@@ -30,14 +31,15 @@ class TResponseCache {
   int Next() const { return FCacheNext; }
   const TCacheEntry& Entry(int slot) const { return FCache[static_cast<size_t>(slot)]; }
 
-  // The newest entry whose request begins with the given bytes, or -1;
-  // with freshOnly, entries at or past their validity are passed over.
-  int FindCachedAnswer(const uint8_t* request, int length, bool freshOnly, TDateTime now) const;
+  // The newest entry for exactly the given request, or -1; with freshOnly,
+  // entries at or past their validity are passed over. A request that is
+  // only the beginning of a stored one asks for something else.
+  int FindCachedAnswer(const uint8_t* request, int length, bool freshOnly, int64_t nowMs) const;
   // Keeps the answer to a structure read (first byte 0), replacing the
   // entry of the same request in place. Requests or answers longer than an
   // entry holds are not kept: a cut answer must never be served.
   void StoreAnswer(const uint8_t* request, int requestLength, int answerLength,
-                   const uint8_t* answer, TDateTime now);
+                   const uint8_t* answer, int64_t nowMs);
   void ClearCache() { FCacheCount = 0; }
 
  private:

@@ -10,6 +10,9 @@
 struct TDataHooks {
   // Local time stamped on the stored AN and SW answers (0 when empty).
   std::function<TDateTime()> Now;
+  // Milliseconds on a clock that only moves forward: the stored answers'
+  // ages (0 when empty).
+  std::function<int64_t()> MonotonicMs;
   // Empties the response cache for TCP clients.
   std::function<void()> ClearCache;
   // Stops and starts TimerShorts so the short numbers are read afresh.

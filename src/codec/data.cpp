@@ -32,6 +32,7 @@ bool TData::StoreChanged(uint8_t* store, const uint8_t* bytes, int length) {
 }
 
 TDateTime TData::Now() const { return hooks_.Now ? hooks_.Now() : 0; }
+int64_t TData::MonotonicMs() const { return hooks_.MonotonicMs ? hooks_.MonotonicMs() : 0; }
 
 void TData::ClearCache() const {
   if (hooks_.ClearCache) hooks_.ClearCache();

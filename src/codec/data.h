@@ -142,6 +142,7 @@ class TData {
   int SeriesPersonalResult() const;
   int SeriesShortMemResult();
   TDateTime Now() const;
+  int64_t MonotonicMs() const;
   void ClearCache() const;
 
   TDataHooks hooks_;

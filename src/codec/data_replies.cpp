@@ -20,12 +20,12 @@ int ContentLength(int length, int header) { return std::max(length - header, 0);
 
 int TData::DecodeAn(const uint8_t* reply, int length) {
   // Kept whatever its status: clients are answered from it.
-  FAnData.Keep(reply, length, Now());
+  FAnData.Keep(reply, length, Now(), MonotonicMs());
   return 0;
 }
 
 int TData::DecodeSw(const uint8_t* reply, int length) {
-  FSwData.Keep(reply, length, Now());
+  FSwData.Keep(reply, length, Now(), MonotonicMs());
   return 0;
 }
 

@@ -102,6 +102,8 @@ void TMainForm::ClearMessageSlot(uint8_t slot) {
   uint8_t payload[kCodecBufferSize];
   const int length = FData->BuildStructureOneWrite(payload, slot);
   TransmitPacket(">COM", Text(txStatusAcknowledge), payload, length);
+  // The slots' answer the cache holds shows the message just cleared.
+  ClearCache();
 }
 
 void TMainForm::SendTrap(TTrapKind kind) {

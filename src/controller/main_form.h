@@ -264,8 +264,9 @@ class TMainForm : public TForm {
   bool FInTray = false;
   int FTrayIconState = 0;
 
-  // When a client last asked for the port states and the short status.
-  TDateTime FAnAskedAt = 0, FSwAskedAt = 0;
+  // When a client last asked for the port states and the short status
+  // (monotonic ms).
+  int64_t FAnAskedAtMs = 0, FSwAskedAtMs = 0;
   TBillingList FBillingList;
   TRefusedMessages FRefusedMessages;
   TLastingFailure FBillingFileFailure;
@@ -323,7 +324,7 @@ class TMainForm : public TForm {
   bool SendToClient(TCustomWinSocket& socket, const uint8_t* bytes, int n);
   void LogToClient(TCustomWinSocket& socket, const std::string& text);
   // Answers from a stored port-state or short-status answer while fresh.
-  bool AnswerStoredState(const uint8_t* answer, uint32_t length, TDateTime storedAt, TextNumber text,
+  bool AnswerStoredState(const uint8_t* answer, uint32_t length, int64_t storedAtMs, TextNumber text,
                          TCustomWinSocket& socket);
   static std::string ClientTag(const char* prefix, TCustomWinSocket& socket);
   void OpenSerialPort();

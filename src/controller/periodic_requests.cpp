@@ -7,9 +7,8 @@
 #include <cstring>
 
 namespace {
-// Whole milliseconds since a time stamp: a day fraction of exactly the
-// time-out must not count as more than it.
-int64_t MsSince(TDateTime then) { return std::llround((Application->Now() - then) * kMsPerDay); }
+// Milliseconds since a time stamp of the monotonic clock.
+int64_t MsSince(int64_t thenMs) { return Application->MonotonicMs() - thenMs; }
 }  // namespace
 
 void TMainForm::QueueFromTimer(char letter, TextNumber noteText) {
@@ -33,11 +32,11 @@ void TMainForm::TimerShortsTimer() {
 }
 
 void TMainForm::CheckAnTimeOut() {
-  if (MsSince(FAnAskedAt) > ANTimeOut * 1000LL) TimerAN.SetEnabled(false);
+  if (MsSince(FAnAskedAtMs) > ANTimeOut * 1000LL) TimerAN.SetEnabled(false);
 }
 
 void TMainForm::CheckSwTimeOut() {
-  if (MsSince(FSwAskedAt) > SWTimeOut * 1000LL) TimerSW.SetEnabled(false);
+  if (MsSince(FSwAskedAtMs) > SWTimeOut * 1000LL) TimerSW.SetEnabled(false);
 }
 
 void TMainForm::HandleBillingReply(const uint8_t* payload, int n) {

@@ -174,7 +174,8 @@ void TMainForm::FormCreate() {
   }
 
   FData = std::make_unique<TData>(TDataHooks{
-      [] { return Application->Now(); }, [this] { ClearCache(); },
+      [] { return Application->Now(); }, [] { return Application->MonotonicMs(); },
+      [this] { ClearCache(); },
       [this] {
         TimerShorts.SetEnabled(false);
         TimerShorts.SetEnabled(true);

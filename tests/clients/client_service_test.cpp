@@ -59,9 +59,11 @@ TEST_F(ClientService, StoredPortStatesAndShortStatusServeClientsFor300ms) {
     StartIdle();
     const Bytes stored = k.Request[0] == 0x0E ? Bytes{0, 16, 1, 0} : Bytes{0, 22, 0, 1, 2, 3};
     if (k.Request[0] == 0x0E)
-      form_->FData->FSwData.Keep(stored.data(), static_cast<int>(stored.size()), Application->Now());
+      form_->FData->FSwData.Keep(stored.data(), static_cast<int>(stored.size()), Application->Now(),
+                                 Application->MonotonicMs());
     else
-      form_->FData->FAnData.Keep(stored.data(), static_cast<int>(stored.size()), Application->Now());
+      form_->FData->FAnData.Keep(stored.data(), static_cast<int>(stored.size()), Application->Now(),
+                                 Application->MonotonicMs());
     backend_.AdvanceMs(k.AgeMs);
     auto c = Connect();
     Ask(*c, k.Request);
@@ -168,6 +170,59 @@ TEST_F(ClientService, AForwardedReadIsAnsweredAndThenServedFromTheCache) {
   EXPECT_EQ(b->TakeReceived(), (Bytes{0, 30, 1, 7, 8}));
   EXPECT_EQ(Forwarded().size(), 1u) << "the cached answer never reaches the exchange";
   EXPECT_EQ(CountLines("<CCH"), 1);
+}
+
+// Ages are measured on a clock that only moves forward: a step of the
+// wall clock either way (autumn, NTP) neither keeps an answer fresh nor
+// makes it stale, nor stops or stretches the polling on demand.
+TEST_F(ClientService, AgesIgnoreStepsOfTheWallClock) {
+  struct Case {
+    const char* Name;
+    int64_t StepMs;
+  } cases[] = {{"an hour back", -3600000}, {"an hour forward", 3600000}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.Name);
+    StartIdle("[Timer]\r\nANTimeOut=2\r\nANInterval=100000\r\n");
+    auto c = Connect();
+    Ask(*c, {0, 0x16, 0});
+    Answer({0, 22, 0, 5});
+    c->TakeReceived();
+    Ask(*c, {0, 30, 1});
+    Answer({0, 30, 1, 7});  // a 300 ms port-state answer and a 60 s one are stored
+    c->TakeReceived();
+    backend_.StartTime += static_cast<double>(k.StepMs) / kMsPerDay;
+    backend_.AdvanceMs(200);
+    Ask(*c, {0, 0x16, 0});
+    EXPECT_EQ(c->TakeReceived(), (Bytes{0, 22, 0, 5})) << "still fresh 200 ms later";
+    Ask(*c, {0, 30, 1});
+    EXPECT_EQ(c->TakeReceived(), (Bytes{0, 30, 1, 7}));
+    backend_.AdvanceMs(200);
+    const size_t forwarded = Forwarded().size();
+    Ask(*c, {0, 0x16, 0});
+    EXPECT_TRUE(c->TakeReceived().empty()) << "400 ms old: asked of the exchange";
+    EXPECT_EQ(Forwarded().size(), forwarded + 1);
+    Answer({0, 22, 0, 6});
+    c->TakeReceived();
+    Advance(2000);
+    EXPECT_TRUE(form_->TimerAN.Enabled()) << "exactly the time-out does not stop it";
+    Advance(100);
+    EXPECT_FALSE(form_->TimerAN.Enabled());
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(ClientService, TheSlotsAnswerIsNotServedAfterTheAgentClearsASlot) {
+  StartIdle();
+  auto c = Connect();
+  Ask(*c, {0, 1, 0});
+  Answer({0, 1, 0, 1, 'a'});
+  c->TakeReceived();
+  form_->ClearMessageSlot(0);
+  Ask(*c, {0, 1, 0});
+  EXPECT_TRUE(c->TakeReceived().empty()) << "not from the cache";
+  EXPECT_EQ(form_->RequestQueue()->Keys(), std::vector<std::string>{"T1000"})
+      << "asked of the exchange again, once the clearing write is answered";
 }
 
 TEST_F(ClientService, AClientWriteEmptiesTheCacheEvenWhenRefused) {

@@ -8,8 +8,8 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-constexpr TDateTime kStart = 46000.5;
-TDateTime At(int ms) { return kStart + ms * kOneMillisecond; }
+// An hour after the monotonic clock's start.
+int64_t At(int ms) { return 3600000 + ms; }
 
 struct Cache {
   explicit Cache(int size) : c(size) {}
@@ -74,12 +74,24 @@ TEST(ResponseCache, AStaleEntryIsStillReplacedInPlace) {
   EXPECT_EQ(cache.c.Count(), 1);
 }
 
-TEST(ResponseCache, ARequestMatchesTheBeginningOfAStoredOne) {
-  Cache cache(4);
-  cache.Store({0, 30, 1, 7}, {0, 5});
-  EXPECT_EQ(cache.Served({0, 30, 1}), (Bytes{0, 5})) << "shorter, equal to its beginning";
-  EXPECT_TRUE(cache.Served({0, 30, 2}).empty());
-  EXPECT_TRUE(cache.Served({0, 30, 1, 7, 1}).empty()) << "longer than what was stored";
+TEST(ResponseCache, ARequestIsServedOnlyTheAnswerToTheSameBytes) {
+  struct Case {
+    Bytes Stored, Asked;
+    bool Served;
+  } cases[] = {
+      {{0, 30, 1, 7}, {0, 30, 1, 7}, true},
+      {{0, 30, 1, 7}, {0, 30, 1}, false},    // only its beginning: another request
+      {{0, 30, 1, 7}, {0, 30, 1, 7, 1}, false},
+      {{0}, {0, 0, 0}, false},               // zero bytes beyond a shorter request
+      {{0, 25}, {0, 25, 0}, false},
+      {{0, 25, 0}, {0, 25}, false},
+      {{0, 30, 1}, {0, 30, 2}, false},
+  };
+  for (const auto& k : cases) {
+    Cache cache(4);
+    cache.Store(k.Stored, {0, 5});
+    EXPECT_EQ(!cache.Served(k.Asked).empty(), k.Served) << testing::PrintToString(k.Asked);
+  }
 }
 
 TEST(ResponseCache, AReusedSlotKeepsNoTailOfItsFormerRequest) {

@@ -115,7 +115,7 @@ TEST_F(PeriodicRequests, ReadUctOffFetchesNoBilling) {
 TEST_F(PeriodicRequests, PortStateTimerStopsOnlyAfterMoreThanItsTimeOut) {
   // A long interval: no 'A' goes out, so every tick finds the cycle idle.
   StartAndInitialise("[Set]\r\nReadUct=0\r\n[Timer]\r\nANInterval=60000\r\n", {0, 14, 0, 2, 0, 1});
-  form_->FAnAskedAt = backend_.Now();
+  form_->FAnAskedAtMs = backend_.MonotonicMs();
   form_->TimerAN.SetEnabled(true);
   Advance(10000);  // exactly the time-out: still running
   EXPECT_TRUE(form_->TimerAN.Enabled());
@@ -128,7 +128,7 @@ TEST_F(PeriodicRequests, HaltedPollingQueuesEachLetterOnceWithoutNotes) {
   form_->Zastavit1Click();
   int notesBefore = CountLines("<LOC Short status");
   form_->TimerSW.SetEnabled(true);
-  form_->FSwAskedAt = backend_.Now() + 1;  // asked for all along
+  form_->FSwAskedAtMs = backend_.MonotonicMs() + 86400000;  // asked for all along
   Advance(5000);
   EXPECT_EQ(CountLines("<LOC Short status"), notesBefore);
   EXPECT_EQ(form_->RequestQueue()->Keys(), std::vector<std::string>{"X"});
@@ -206,14 +206,14 @@ TEST_F(PeriodicRequests, AnAndSwTimersStopAfterMoreThanTheirTimeOut) {
   struct Row {
     const char* Name;
     TTimer TMainForm::*Timer;
-    TDateTime TMainForm::*AskedAt;
+    int64_t TMainForm::*AskedAtMs;
     bool DeskActive;
     bool Stops;
   } rows[] = {
-      {"TimerSW", &TMainForm::TimerSW, &TMainForm::FSwAskedAt, false, true},
-      {"TimerSW with the call control", &TMainForm::TimerSW, &TMainForm::FSwAskedAt, true, true},
-      {"TimerAN", &TMainForm::TimerAN, &TMainForm::FAnAskedAt, false, true},
-      {"TimerAN with the call control", &TMainForm::TimerAN, &TMainForm::FAnAskedAt, true, false},
+      {"TimerSW", &TMainForm::TimerSW, &TMainForm::FSwAskedAtMs, false, true},
+      {"TimerSW with the call control", &TMainForm::TimerSW, &TMainForm::FSwAskedAtMs, true, true},
+      {"TimerAN", &TMainForm::TimerAN, &TMainForm::FAnAskedAtMs, false, true},
+      {"TimerAN with the call control", &TMainForm::TimerAN, &TMainForm::FAnAskedAtMs, true, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
@@ -223,7 +223,7 @@ TEST_F(PeriodicRequests, AnAndSwTimersStopAfterMoreThanTheirTimeOut) {
                        "ANTimeOut=4\r\nSWTimeOut=4\r\n",
                        {0, 14, 0, 2, 0, 1});
     form_->FDeskActive = row.DeskActive;
-    (*form_).*row.AskedAt = backend_.Now();
+    (*form_).*row.AskedAtMs = backend_.MonotonicMs();
     TTimer& timer = (*form_).*row.Timer;
     timer.SetEnabled(true);
     Advance(4000);   // exactly the time-out: still running
