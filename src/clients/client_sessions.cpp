@@ -164,7 +164,9 @@ void TMainForm::ServerSocket1ClientRead(TCustomWinSocket& socket) {
     ClientRequestDropped(socket.SocketHandle(), FLinkDownDrops);
     return;
   }
-  if (FLinkState == lsIdle && FRequestQueue->Empty()) {
+  // While polling is suspended or stopped nothing goes to the exchange, not
+  // even a client's request on an idle line: it waits in the queue.
+  if (FLinkState == lsIdle && FRequestQueue->Empty() && TimerTick.Enabled()) {
     TRequestRecord record;
     record.Letter = 'T';
     record.Command = request[0];

@@ -1,5 +1,6 @@
 // The event log: the list of lines and the status bar.
 #include <cstdio>
+#include <cstring>
 
 #include "controller/main_form.h"
 #include "platform/application.h"
@@ -90,5 +91,15 @@ void TMainForm::StopConsoleEcho() {
 bool TMainForm::WriteIniString(const std::string& section, const std::string& key,
                                const std::string& value) {
   TIniFile ini(FIniFileName);
-  return ini.WriteString(section, key, value);
+  ini.WriteString(section, key, value);
+  return SettingsSaved(ini);
+}
+
+bool TMainForm::SettingsSaved(const TIniFile& ini) {
+  if (ini.WriteError() == 0) return true;
+  // Once for the whole save, however many keys it wrote; the change holds
+  // in memory all the same.
+  MessageDlg(Text(txSettingsNotSaved) + " " + ini.FileName() + " (" + std::strerror(ini.WriteError()) + ")",
+             Text(txErrorCaption), mtError, mbOK);
+  return false;
 }

@@ -22,10 +22,10 @@ void TMainForm::LanguageClick(TMenuItem& sender) {
     for (int i = 0; i < menu->ChildCount(); ++i) static_cast<TMenuItem*>(menu->Child(i))->SetChecked(false);
   sender.SetChecked(true);
   const std::string language = sender.Caption();
-  if (!TIniFile(FIniFileName).WriteString("Set", "Lang", language))
-    LogEvent("!Err", "Settings file " + FIniFileName + " cannot be written; the language is not kept");
   FNls->SetLanguage(language);
   TranslateMainWindow();
+  // Told in the language just chosen.
+  WriteIniString("Set", "Lang", language);
   // The stop item's menu caption says "stop"; while polling is stopped it
   // must go on offering to resume.
   if (!TimerTick.Enabled()) CaptionStopItem();

@@ -127,6 +127,7 @@ void TMainForm::Mail6021Click() {
   if (dialog.ShowModal() == mrOK) {
     TIniFile ini(FIniFileName);
     FMail->SaveMailSettings(ini);
+    SettingsSaved(ini);
   }
   ResumePolling();
 }
@@ -140,6 +141,7 @@ void TMainForm::LoklnTrapy1Click() {
   if (dialog.ShowModal() == mrOK) {
     TIniFile ini(FIniFileName);
     FMail->SaveTrapSettings(ini);
+    SettingsSaved(ini);
   }
   ResumePolling();
 }

@@ -79,7 +79,11 @@ class TMainForm : public TForm {
   // Event log.
   void LogEvent(const std::string& tag, const std::string& text);
   void ShowStatus(const std::string& tag, const std::string& text);
+  // Writes one key; a failure is reported as SettingsSaved does.
   bool WriteIniString(const std::string& section, const std::string& key, const std::string& value);
+  // After a save through ini: false, and the user told once with the file
+  // and the system's reason, when any of its writes failed.
+  bool SettingsSaved(const TIniFile& ini);
 
   // Tray icon.
   bool TrayMessage(TTrayMessage message);

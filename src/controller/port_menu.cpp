@@ -48,16 +48,15 @@ void TMainForm::Volbasriovhoportu1Click() {
 }
 
 void TMainForm::ChangePort(const std::string& portString) {
+  // A reopen still pending would open the old device under the new name.
+  TimerReopen.SetEnabled(false);
   // Started again once the mailbox list has been answered.
   TimerMSG.SetEnabled(false);
   TimerSMS.SetEnabled(false);
   if (CommPax1->Enabled()) CommPax1->Close();
-  FPortSettings = portString;
-  if (!WriteIniString("Set", "Port", portString)) {
-    StatusBar1->SetSimpleText(Text(txSerialSelection));
-    LogEvent("!Err", "[Set] Port could not be written to " + FIniFileName);
-    return;
-  }
+  // Not kept for the next start when the file cannot be written (said so),
+  // but used now all the same.
+  WriteIniString("Set", "Port", portString);
   if (!ReopenLink(portString)) {
     StatusBar1->SetSimpleText(Text(txSerialSelection));
     return;

@@ -45,6 +45,7 @@ void TMainForm::WriteLogSwitches() {
   ini.WriteBool("Log", "Com_LocOut", Com_LocOut);
   ini.WriteBool("Log", "TCP/IP_In", TCPIP_In);
   ini.WriteBool("Log", "TCP/IP_Out", TCPIP_Out);
+  SettingsSaved(ini);
 }
 
 void TMainForm::tovn1Click() {
@@ -57,6 +58,7 @@ void TMainForm::tovn1Click() {
     ini.WriteBool("Set", "ReadUct", ReadUct);
     ini.WriteBool("Set", "SendUct", SendUct);
     ini.WriteString("Set", "UctFile", UctFile);
+    SettingsSaved(ini);
   }
   ResumePolling();
 }

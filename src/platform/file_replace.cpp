@@ -49,13 +49,13 @@ struct TemporaryFile {
 };
 
 // A new file in the target's folder, so that the rename stays on one file
-// system; hidden, and created with the usual permissions before they are set.
-TemporaryFile CreateBeside(const std::string& target) {
+// system; hidden, and created with mode (less the umask) before a byte is in it.
+TemporaryFile CreateBeside(const std::string& target, mode_t mode) {
   static std::atomic<unsigned> counter{0};
   const std::string stem = FolderOf(target) + "/." + NameOf(target) + "." + std::to_string(getpid()) + ".";
   for (int attempt = 0; attempt < kMaxTemporaryNameTries; ++attempt) {
     TemporaryFile file{-1, stem + std::to_string(counter++)};
-    file.fd = open(file.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    file.fd = open(file.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (file.fd >= 0 || errno != EEXIST) return file;
   }
   return {};
@@ -108,7 +108,7 @@ std::string WriteTargetOf(const std::string& fileName) {
   return absolute == "/" ? "/" + name : absolute + "/" + name;
 }
 
-bool ReplaceFileContents(const std::string& fileName, const std::string& bytes) {
+bool ReplaceFileContents(const std::string& fileName, const std::string& bytes, mode_t newFileMode) {
   const std::string target = WriteTargetOf(fileName);
   if (target.empty()) return false;
   struct stat old {};
@@ -118,9 +118,11 @@ bool ReplaceFileContents(const std::string& fileName, const std::string& bytes) 
     return false;
   }
 
-  TemporaryFile temporary = CreateBeside(target);
+  // Nobody but the owner may read the copy until it has the target's own
+  // permissions, and those it has before the first byte.
+  TemporaryFile temporary = CreateBeside(target, existed ? 0600 : newFileMode);
   if (temporary.fd < 0) return false;
-  bool written = WriteAll(temporary.fd, bytes) && (!existed || TakeOverPermissions(temporary.fd, old)) &&
+  bool written = (!existed || TakeOverPermissions(temporary.fd, old)) && WriteAll(temporary.fd, bytes) &&
                  fsync(temporary.fd) == 0;
   written = close(temporary.fd) == 0 && written;
   if (written && std::rename(temporary.name.c_str(), target.c_str()) == 0) return true;

@@ -346,7 +346,11 @@ bool TIniFile::WriteString(const std::string& section, const std::string& key,
   // Installed, the settings file is a link to the administrator's copy: the
   // write goes through it.
   cache_.reset();
-  return ReplaceFileContents(fileName_, text);
+  // A new file that holds the mail gateway's password is its owner's alone.
+  const bool secret = c.sections.count("m602") != 0 || SameTextAscii(section, "M602");
+  if (ReplaceFileContents(fileName_, text, secret ? 0600 : 0666)) return true;
+  if (writeError_ == 0) writeError_ = errno != 0 ? errno : EIO;
+  return false;
 }
 
 bool TIniFile::WriteInteger(const std::string& section, const std::string& key, int value) {

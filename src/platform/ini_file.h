@@ -43,7 +43,8 @@ class TIniFile {
                      int defaultValue)>
       OnNotANumber;
 
-  // Returns false when the file cannot be written.
+  // Returns false when the file cannot be written; WriteError then tells
+  // why (the first failure of this object's writes, as errno).
   bool WriteString(const std::string& section, const std::string& key, const std::string& value);
   bool WriteInteger(const std::string& section, const std::string& key, int value);
   bool WriteBool(const std::string& section, const std::string& key, bool value);
@@ -51,6 +52,7 @@ class TIniFile {
   // holds a secret). The group stays: installed, the settings are shared by
   // the service's user and the administrators in its group.
   bool RestrictToOwnerAndGroup();
+  int WriteError() const { return writeError_; }
 
  private:
   struct Content;
@@ -66,6 +68,7 @@ class TIniFile {
   std::string fileName_;
   mutable std::shared_ptr<const Content> cache_;
   mutable FileStamp stamp_;
+  int writeError_ = 0;
 };
 
 // Parses a whole decimal integer (optionally signed; "$1F" and "0x1F" as hex,

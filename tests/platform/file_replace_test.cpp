@@ -1,14 +1,17 @@
 #include "platform/file_replace.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/ini_file.h"
 
@@ -148,6 +151,49 @@ TEST_F(FileReplaceTest, APlainFileKeepsItsPermissionsAndANewOneGetsTheUsualOnes)
   ASSERT_TRUE(created);
   EXPECT_EQ(Mode(root_ / "etc/new.INI"), 0644u);
   EXPECT_EQ(Entries(), (std::vector<std::string>{"etc/new.INI", "etc/vesta-agent.INI"}));
+}
+
+// The copy written beside the target is never readable by others, not even
+// for a moment: caught as it is created, and for a new settings file that
+// holds the mail password, for good.
+TEST_F(FileReplaceTest, TheCopyHasItsFinalPermissionsBeforeAByteIsWritten) {
+  const mode_t previous = umask(022);
+  TIniFile fresh((root_ / "etc/fresh.INI").string());
+  EXPECT_TRUE(fresh.WriteString("M602", "Heslo", "scrambled"));
+  EXPECT_EQ(Mode(root_ / "etc/fresh.INI"), 0600u) << "a new file holding the password";
+  TIniFile plain((root_ / "etc/plain.INI").string());
+  EXPECT_TRUE(plain.WriteString("Set", "Lang", "Eng"));
+  EXPECT_EQ(Mode(root_ / "etc/plain.INI"), 0644u);
+
+  Write(root_ / target_, "[M602]\r\nHeslo=x\r\n");
+  ASSERT_EQ(chmod((root_ / target_).c_str(), 0640), 0);
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, (root_ / "etc").c_str(), IN_CREATE), 0);
+  std::atomic<bool> done{false};
+  std::vector<mode_t> seen;
+  std::thread watcher([&] {
+    alignas(inotify_event) char buffer[4096];
+    for (int i = 0; i < 20000 && !done; ++i) {
+      const ssize_t n = read(watch, buffer, sizeof buffer);
+      if (n <= 0) continue;
+      for (char* p = buffer; p < buffer + n;) {
+        auto* event = reinterpret_cast<inotify_event*>(p);
+        struct stat st {};
+        if (event->len > 0 && stat((root_ / "etc" / event->name).c_str(), &st) == 0)
+          seen.push_back(st.st_mode & 07777);
+        p += sizeof(inotify_event) + event->len;
+      }
+    }
+  });
+  for (int i = 0; i < 20; ++i)
+    ASSERT_TRUE(ReplaceFileContents((root_ / target_).string(), std::string(1 << 20, 'x')));
+  done = true;
+  watcher.join();
+  close(watch);
+  umask(previous);
+  for (mode_t mode : seen) EXPECT_EQ(mode & 07, 0u) << std::oct << mode;
+  EXPECT_EQ(Mode(root_ / target_), 0640u);
 }
 
 TEST_F(FileReplaceTest, WhatCannotBeWrittenFailsAndLeavesEverythingAsItWas) {
