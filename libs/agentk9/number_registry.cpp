@@ -106,6 +106,12 @@ bool NumberRegistry::Load(std::string& error) {
     return false;
   }
   if (read == ReadOutcome::Truncated) return SetAside(error);
+  Parse(text);
+  dirty_ = false;
+  return true;
+}
+
+void NumberRegistry::Parse(const std::string& text) {
   size_t start = 0, lineNumber = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -113,8 +119,6 @@ bool NumberRegistry::Load(std::string& error) {
     ParseLine(text.substr(start, end - start), ++lineNumber);
     start = end + 1;
   }
-  dirty_ = false;
-  return true;
 }
 
 // Read in part, the file could give a number twice; refused, it would stop

@@ -53,6 +53,12 @@ class NumberRegistry {
 
   size_t Size() const { return size_; }
 
+  // Takes the entries of a file's text, as Load does.
+  void Parse(const std::string& text);
+  // The file's text within the bound; leftOut counts the entries that did
+  // not fit.
+  std::string Serialized(size_t& leftOut) const;
+
   static constexpr const char* kSetAsideSuffix = ".too-large";
 
  private:
@@ -62,9 +68,6 @@ class NumberRegistry {
   void ParseLine(const std::string& line, size_t lineNumber);
   void Add(const std::string& mailbox, const std::string& uniqueName, RegisteredMessage message);
   uint32_t NextFreeNumber();
-  // The file's text within the bound; left out counts the entries that did
-  // not fit.
-  std::string Serialized(size_t& leftOut) const;
   void ReportLeftOut(size_t leftOut);
 
   std::string path_;
