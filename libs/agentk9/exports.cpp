@@ -129,8 +129,8 @@ AGENTK9_EXPORT int32_t PosliStavovouZpravu(const char* address, char addressType
 
 AGENTK9_EXPORT void ZastavAkci(void) { stopRequested.store(true); }
 
-// A send still running is cut short like a stop and waited for, so that no
-// call of the library runs once this returns.
+// A send still running is cut short like a stop and waited for, so that its
+// sendmail is gone and the gateway is not pulled away under it.
 AGENTK9_EXPORT void DeInicializaceK9Komunikace(void) {
   try {
     std::lock_guard<std::mutex> turn(mainCallMutex);

@@ -195,12 +195,14 @@ TEST_F(DeliveryTest, StopFromTheMainThreadKillsAHangingSendmailAtOnce) {
 }
 
 TEST_F(DeliveryTest, ShutdownCutsARunningSendShortAndWaitsForIt) {
-  UseScript("touch \"$marks/started\"\nexec sleep 60");
+  UseScript("echo $$ > \"$marks/pid.tmp\"\nmv \"$marks/pid.tmp\" \"$marks/pid\"\nexec sleep 60");
   ASSERT_EQ(0, Init("sendmail_timeout = 60\n"));
   std::future<int32_t> send = SendOnAnotherThread();
-  ASSERT_TRUE(WaitFor(Marker("started")));
+  ASSERT_TRUE(WaitFor(Marker("pid")));
+  const pid_t sendmail = std::stoi(ReadFile(Marker("pid")));
   DeInicializaceK9Komunikace();
-  EXPECT_EQ(std::future_status::ready, send.wait_for(seconds(0)));
+  EXPECT_NE(0, kill(sendmail, 0)) << "sendmail is gone when the shutdown returns";
+  ASSERT_EQ(std::future_status::ready, send.wait_for(seconds(15)));
   EXPECT_EQ(K9_ERR_STOPPED, send.get());
   EXPECT_EQ(K9_ERR_NOT_READY, PosliStavovouZpravu("ops@example.com", 'I', "s", "t", 1));
 }
