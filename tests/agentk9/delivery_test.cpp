@@ -33,7 +33,8 @@ class DeliveryTest : public Agentk9Test {
   }
   std::vector<std::string> StoredMails() const {
     std::vector<std::string> mails;
-    for (const std::string& name : FileNames(Stored())) mails.push_back(ReadFile(Stored() + "/" + name));
+    for (const std::string& name : FileNames(Stored()))
+      mails.push_back(ReadFile(Stored() + "/" + name));
     return mails;
   }
   // Waits (at most 10 s) for the stand-in to leave a marker file.

@@ -64,7 +64,8 @@ TEST(RecordBlock, CountSaturatesAt65535WithEveryMessageListed) {
     mailbox.Groups[0].Messages.push_back({0, number});
   std::vector<uint8_t> block;
   ASSERT_EQ(0, agentk9::BuildRecordBlock({mailbox}, block));
-  const std::vector<MailboxView> list = ReadBlock(block.data(), static_cast<uint32_t>(block.size()));
+  const std::vector<MailboxView> list =
+      ReadBlock(block.data(), static_cast<uint32_t>(block.size()));
   ASSERT_EQ(1u, list.size());
   ASSERT_EQ(1u, list[0].Groups.size());
   EXPECT_EQ(65535, list[0].Groups[0].Count);
