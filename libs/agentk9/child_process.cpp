@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -62,8 +63,10 @@ struct Pipe {
   _exit(127);
 }
 
-// Keeps SIGPIPE away from the agent while the child's input is written: a
-// child that ends early turns the write into EPIPE instead of a signal.
+// Keeps SIGPIPE away from the agent while the child's input is written,
+// without touching the process's signal dispositions: the agent's own. The
+// open read end already keeps the pipe from breaking; this guards the
+// thread should it break all the same (EPIPE then, not a signal).
 class SigpipeBlock {
  public:
   SigpipeBlock() {
@@ -92,10 +95,11 @@ class SigpipeBlock {
 
 class ChildWatch {
  public:
-  ChildWatch(pid_t pid, UniqueFd input, UniqueFd output, std::string_view data, int64_t deadline,
-             const std::atomic<bool>& stop)
+  ChildWatch(pid_t pid, UniqueFd input, UniqueFd inputReadEnd, UniqueFd output,
+             std::string_view data, int64_t deadline, const std::atomic<bool>& stop)
       : pid_(pid),
         input_(std::move(input)),
+        inputReadEnd_(std::move(inputReadEnd)),
         output_(std::move(output)),
         data_(data),
         deadline_(deadline),
@@ -108,10 +112,12 @@ class ChildWatch {
   // Keeps what the child wrote; false once nothing more can come now.
   bool ReadOutput();
   bool Reaped(int options);
+  // Nothing left to write and nothing left in the pipe.
+  bool InputTaken() const;
   ChildOutcome Kill(ChildOutcome::Kind why);
 
   pid_t pid_;
-  UniqueFd input_, output_;
+  UniqueFd input_, inputReadEnd_, output_;
   std::string_view data_;
   int64_t deadline_;
   const std::atomic<bool>& stop_;
@@ -164,6 +170,12 @@ bool ChildWatch::Reaped(int options) {
   return reaped_ || lost_;
 }
 
+bool ChildWatch::InputTaken() const {
+  int unread = 0;
+  if (ioctl(inputReadEnd_.Get(), FIONREAD, &unread) != 0) return false;
+  return data_.empty() && unread == 0;
+}
+
 ChildOutcome ChildWatch::Kill(ChildOutcome::Kind why) {
   kill(-pid_, SIGTERM);
   const int64_t grace = MonotonicMilliseconds() + kTermGraceMilliseconds;
@@ -183,7 +195,7 @@ ChildOutcome ChildWatch::Wait() {
   }
   while (output_.Valid() && ReadOutput()) {  // what it wrote before it ended
   }
-  outcome_.InputWritten = data_.empty();
+  outcome_.InputTaken = InputTaken();
   if (lost_) {
     outcome_.How = ChildOutcome::Kind::Lost;
   } else if (WIFEXITED(status_)) {
@@ -224,7 +236,8 @@ ChildOutcome RunWithInput(const std::string& program, const std::vector<std::str
     ExecChild(program.c_str(), argv.data(), in.Read.Get(), out.Write.Get(), startError.Write.Get(),
               static_cast<int>(openMax));
   setpgid(pid, pid);  // also here, so that a kill of the group cannot come first
-  in.Read.Reset();
+  // in.Read stays open: it tells what the child left unread, and a child
+  // that ends early fills the pipe instead of raising SIGPIPE here.
   out.Write.Reset();
   startError.Write.Reset();
   int execError = 0;
@@ -238,7 +251,7 @@ ChildOutcome RunWithInput(const std::string& program, const std::vector<std::str
   }
   fcntl(in.Write.Get(), F_SETFL, O_NONBLOCK);
   fcntl(out.Read.Get(), F_SETFL, O_NONBLOCK);
-  ChildWatch watch(pid, std::move(in.Write), std::move(out.Read), input,
+  ChildWatch watch(pid, std::move(in.Write), std::move(in.Read), std::move(out.Read), input,
                    MonotonicMilliseconds() + timeoutMilliseconds, stop);
   return watch.Wait();
 }

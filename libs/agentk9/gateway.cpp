@@ -261,7 +261,7 @@ int Gateway::ConfirmOne(TK9Mailbox* current) {
   return 0;
 }
 
-int Gateway::Send(const StatusMessage& message) {
+int Gateway::Send(const StatusMessage& message) const {
   if (const int refusal = CheckStatusMessage(message)) {
     Log(LogLevel::Error, "message refused (error " + std::to_string(refusal) + ")");
     return refusal;

@@ -39,7 +39,8 @@ class Gateway {
   int ReadOne(int32_t mode, const TK9Mailbox* listed, TK9Mailbox** current);
   int ConfirmList(TK9Mailbox* head);
   int ConfirmOne(TK9Mailbox* current);
-  int Send(const StatusMessage& message);
+  // Touches nothing the reads change: may run beside them on another thread.
+  int Send(const StatusMessage& message) const;
 
  private:
   // What the agent knows of a mailbox.

@@ -20,9 +20,12 @@ int64_t Nanoseconds(const timespec& t) {
   return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
+// new/ and cur/ are folders of the mailbox itself: a symbolic link there
+// could make the agent count (and type, reading them) another user's files.
 int StatFolder(const std::string& path, timespec& modified) {
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return errno;
+  if (lstat(path.c_str(), &st) != 0) return errno;
+  if (S_ISLNK(st.st_mode)) return ELOOP;
   if (!S_ISDIR(st.st_mode)) return ENOTDIR;
   modified = st.st_mtim;
   return 0;
@@ -37,7 +40,7 @@ bool IsRegularEntry(int dirFd, const dirent& entry) {
 
 int ListFolder(const std::string& path, Subfolder folder, const std::atomic<bool>& stop,
                std::vector<ListedFile>& files) {
-  UniqueFd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd.Valid()) return errno;
   DIR* dir = fdopendir(fd.Get());
   if (!dir) return errno;

@@ -33,11 +33,13 @@ struct FolderTimes {
   bool operator==(const FolderTimes& other) const;
 };
 
-// 0 on success, else an errno value.
+// 0 on success, else an errno value (ELOOP for a folder that is a
+// symbolic link: such a folder is not followed).
 int ReadFolderTimes(const std::string& maildir, FolderTimes& times);
 
 // The regular files of new/ and cur/ except dot files, without opening
-// any. 0 on success, ECANCELED on a stop, else an errno value.
+// any; a folder that is a symbolic link is not followed. 0 on success,
+// ECANCELED on a stop, else an errno value.
 int ListMaildir(const std::string& maildir, const std::atomic<bool>& stop,
                 std::vector<ListedFile>& files);
 

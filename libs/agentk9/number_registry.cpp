@@ -15,12 +15,13 @@
 namespace agentk9 {
 namespace {
 
-constexpr size_t kMaxRegistryBytes = 64u << 20;
 constexpr const char* kFormatLine = "agentk9-numbers 1";
 
-// Names are written with bytes outside '!'..'~' and '%' as %XX, so a line
-// always holds four blank-separated fields.
+// Names are written with bytes outside '!'..'~' and '%' as %XX, and an
+// empty name (a file called ":2,S") as a lone '%', so a line always holds
+// four blank-separated fields.
 std::string Escaped(const std::string& text) {
+  if (text.empty()) return "%";
   std::string out;
   for (unsigned char c : text) {
     if (c > ' ' && c < 0x7F && c != '%') {
@@ -42,6 +43,7 @@ int HexValue(char c) {
 }
 
 std::optional<std::string> Unescaped(std::string_view text) {
+  if (text == "%") return std::string();
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '%') {
@@ -96,10 +98,20 @@ bool NumberRegistry::Load(std::string& error) {
     return false;
   }
   std::string text;
-  if (ReadUpTo(fd.Get(), kMaxRegistryBytes, text) != ReadOutcome::Complete) {
-    error = path_ + ": unreadable or larger than 64 MiB";
+  const ReadOutcome read = static_cast<uint64_t>(st.st_size) > maxFileBytes_
+                               ? ReadOutcome::Truncated
+                               : ReadUpTo(fd.Get(), maxFileBytes_, text);
+  if (read == ReadOutcome::Failed) {
+    error = "cannot read " + path_ + ": " + ErrnoText(errno);
     return false;
   }
+  if (read == ReadOutcome::Truncated) return SetAside(error);
+  Parse(text);
+  dirty_ = false;
+  return true;
+}
+
+void NumberRegistry::Parse(const std::string& text) {
   size_t start = 0, lineNumber = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -107,7 +119,20 @@ bool NumberRegistry::Load(std::string& error) {
     ParseLine(text.substr(start, end - start), ++lineNumber);
     start = end + 1;
   }
-  dirty_ = false;
+}
+
+// Read in part, the file could give a number twice; refused, it would stop
+// the gateway at every start. Kept aside for a look, the numbers start anew.
+bool NumberRegistry::SetAside(std::string& error) {
+  const std::string aside = path_ + kSetAsideSuffix;
+  if (rename(path_.c_str(), aside.c_str()) != 0) {
+    error = path_ + " is larger than " + std::to_string(maxFileBytes_) +
+            " bytes and cannot be set aside: " + ErrnoText(errno);
+    return false;
+  }
+  Log(LogLevel::Error, path_ + " is larger than " + std::to_string(maxFileBytes_) +
+                           " bytes: set aside as " + aside + ", message numbers start anew");
+  dirty_ = true;
   return true;
 }
 
@@ -124,19 +149,27 @@ void NumberRegistry::ParseLine(const std::string& line, size_t lineNumber) {
   const std::optional<std::string> mailbox = kind ? Unescaped(fields[2]) : std::nullopt;
   const std::optional<std::string> name = mailbox ? Unescaped(fields[3]) : std::nullopt;
   if (!name || !ParseNumber(fields[0], number) || number == 0 || used_.count(number) ||
-      entries_.count({*mailbox, *name})) {
+      Find(*mailbox, *name)) {
     Log(LogLevel::Error, path_ + " line " + std::to_string(lineNumber) + " skipped");
     return;
   }
-  entries_[{*mailbox, *name}] = {number, *kind};
-  used_.insert(number);
+  Add(*mailbox, *name, {number, *kind});
   if (number >= next_) next_ = number == UINT32_MAX ? 1 : number + 1;
+}
+
+void NumberRegistry::Add(const std::string& mailbox, const std::string& uniqueName,
+                         RegisteredMessage message) {
+  mailboxes_[mailbox][uniqueName] = message;
+  used_.insert(message.Number);
+  ++size_;
 }
 
 std::optional<RegisteredMessage> NumberRegistry::Find(const std::string& mailbox,
                                                       const std::string& uniqueName) const {
-  const auto found = entries_.find({mailbox, uniqueName});
-  if (found == entries_.end()) return std::nullopt;
+  const auto names = mailboxes_.find(mailbox);
+  if (names == mailboxes_.end()) return std::nullopt;
+  const auto found = names->second.find(uniqueName);
+  if (found == names->second.end()) return std::nullopt;
   return found->second;
 }
 
@@ -147,41 +180,70 @@ uint32_t NumberRegistry::NextFreeNumber() {
 
 RegisteredMessage NumberRegistry::Register(const std::string& mailbox,
                                            const std::string& uniqueName, MessageKind kind) {
+  if (const auto known = Find(mailbox, uniqueName)) return *known;
   const RegisteredMessage registered{NextFreeNumber(), kind};
-  entries_[{mailbox, uniqueName}] = registered;
-  used_.insert(registered.Number);
+  Add(mailbox, uniqueName, registered);
   dirty_ = true;
   return registered;
 }
 
-void NumberRegistry::ForgetUnless(const std::function<bool(const Key&)>& keep) {
-  for (auto entry = entries_.begin(); entry != entries_.end();) {
-    if (keep(entry->first)) {
+void NumberRegistry::Prune(const std::string& mailbox, const std::set<std::string>& stillThere) {
+  const auto names = mailboxes_.find(mailbox);
+  if (names == mailboxes_.end()) return;
+  for (auto entry = names->second.begin(); entry != names->second.end();) {
+    if (stillThere.count(entry->first)) {
       ++entry;
       continue;
     }
     used_.erase(entry->second.Number);
-    entry = entries_.erase(entry);
+    entry = names->second.erase(entry);
+    --size_;
+    dirty_ = true;
+  }
+  if (names->second.empty()) mailboxes_.erase(names);
+}
+
+void NumberRegistry::KeepOnly(const std::set<std::string>& mailboxes) {
+  for (auto names = mailboxes_.begin(); names != mailboxes_.end();) {
+    if (mailboxes.count(names->first)) {
+      ++names;
+      continue;
+    }
+    for (const auto& entry : names->second) used_.erase(entry.second.Number);
+    size_ -= names->second.size();
+    names = mailboxes_.erase(names);
     dirty_ = true;
   }
 }
 
-void NumberRegistry::Prune(const std::string& mailbox, const std::set<std::string>& stillThere) {
-  ForgetUnless(
-      [&](const Key& key) { return key.first != mailbox || stillThere.count(key.second); });
-}
-
-void NumberRegistry::KeepOnly(const std::set<std::string>& mailboxes) {
-  ForgetUnless([&](const Key& key) { return mailboxes.count(key.first) > 0; });
-}
-
-std::string NumberRegistry::Serialized() const {
+std::string NumberRegistry::Serialized(size_t& leftOut) const {
   std::string text = std::string(kFormatLine) + "\nnext " + std::to_string(next_) + "\n";
-  for (const auto& [key, message] : entries_) {
-    text += std::to_string(message.Number) + ' ' + static_cast<char>(message.Kind) + ' ' +
-            Escaped(key.first) + ' ' + Escaped(key.second) + '\n';
+  leftOut = 0;
+  for (const auto& [mailbox, names] : mailboxes_) {
+    const std::string mailboxField = Escaped(mailbox);
+    for (const auto& [name, message] : names) {
+      const std::string line = std::to_string(message.Number) + ' ' +
+                               static_cast<char>(message.Kind) + ' ' + mailboxField + ' ' +
+                               Escaped(name) + '\n';
+      if (text.size() + line.size() > maxFileBytes_)
+        ++leftOut;
+      else
+        text += line;
+    }
   }
   return text;
+}
+
+void NumberRegistry::ReportLeftOut(size_t leftOut) {
+  if (leftOut > 0 && !leftOutSaid_) {
+    Log(LogLevel::Error, path_ + " would pass " + std::to_string(maxFileBytes_) + " bytes: " +
+                             std::to_string(leftOut) +
+                             " message numbers not kept (those messages get new ones after a "
+                             "restart)");
+  } else if (leftOut == 0 && leftOutSaid_) {
+    Log(LogLevel::Notice, path_ + " holds every message number again");
+  }
+  leftOutSaid_ = leftOut > 0;
 }
 
 bool NumberRegistry::Save(std::string& error) {
@@ -189,9 +251,12 @@ bool NumberRegistry::Save(std::string& error) {
   const size_t slash = path_.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : path_.substr(0, slash);
   const std::string name = slash == std::string::npos ? path_ : path_.substr(slash + 1);
-  if (!WriteFileAtomically(folder, name, Serialized(), 0600, error)) return false;
+  size_t leftOut = 0;
+  const std::string text = Serialized(leftOut);
+  if (!WriteFileAtomically(folder, name, text, 0600, error)) return false;
   dirty_ = false;
-  Log(LogLevel::Debug, "saved " + std::to_string(entries_.size()) + " message numbers");
+  ReportLeftOut(leftOut);
+  Log(LogLevel::Debug, "saved " + std::to_string(size_ - leftOut) + " message numbers");
   return true;
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "file_io.h"
+#include "message_id.h"
 #include "text_encoding.h"
 #include "text_util.h"
 #include "vesta/agentk9.h"
@@ -69,13 +69,20 @@ std::string BodyText(const StatusMessage& message) {
 
 }  // namespace
 
+bool IsKnownAddressType(char type) {
+  return type != 0 && std::string_view("FILQVZ").find(type) != std::string_view::npos;
+}
+
 int CheckStatusMessage(const StatusMessage& message) {
   if (HasLineBreak(message.Address) || HasLineBreak(message.Subject))
     return K9_ERR_HEADER_INJECTION;
   const std::string address = TrimBlanks(message.Address);
-  if (address.empty() || address.size() > kMaxAddressBytes || HasControlCharacter(address))
+  if (address.empty() || address.size() > kMaxAddressBytes || HasControlCharacter(address) ||
+      !IsValidUtf8(address))
     return K9_ERR_BAD_ADDRESS;
+  if (!IsKnownAddressType(message.AddressType)) return K9_ERR_NO_TRANSPORT;
   if (message.AddressType == 'Q' && !SmsNumberOf(address)) return K9_ERR_BAD_ADDRESS;
+  if (!message.MessageId.empty() && !IsValidMessageId(message.MessageId)) return K9_ERR_ARGUMENT;
   return 0;
 }
 
@@ -97,11 +104,11 @@ std::optional<std::string> SmsNumberOf(const std::string& address) {
 std::string ComposeMail(const StatusMessage& message, const MailHeaders& headers) {
   std::string mail;
   if (!headers.From.empty()) mail += "From: " + headers.From + "\n";
-  mail += "To: " + ToUtf8(TrimBlanks(message.Address)) + "\n";
+  mail += "To: " + TrimBlanks(message.Address) + "\n";
   if (headers.WithAddressType) mail += std::string("X-Address-Type: ") + message.AddressType + "\n";
-  mail += "Subject: " + HeaderText(ToUtf8(message.Subject)) + "\n";
+  mail += "Subject: " + HeaderText(ToUtf8(message.Subject), sizeof "Subject: " - 1) + "\n";
   mail += "Date: " + MailDate(headers.Now) + "\n";
-  mail += "Message-ID: <" + UniqueStem() + "@" + headers.MessageIdHost + ">\n";
+  mail += "Message-ID: <" + headers.MessageId + ">\n";
   mail += "Auto-Submitted: auto-generated\n";
   mail += "MIME-Version: 1.0\n";
   mail += "Content-Type: text/plain; charset=UTF-8\n";

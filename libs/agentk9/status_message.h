@@ -14,7 +14,11 @@ struct StatusMessage {
   std::string Subject;
   std::string Text;
   char Flag = 0;  // 1 local trap, '1' relayed from the exchange; logged only
+  std::string MessageId;  // without angle brackets; empty: a fresh one
 };
+
+// The address types the library has a transport for.
+bool IsKnownAddressType(char type);
 
 // 0, or the K9_ERR_ number that refuses the message.
 int CheckStatusMessage(const StatusMessage& message);
@@ -24,13 +28,14 @@ int CheckStatusMessage(const StatusMessage& message);
 std::optional<std::string> SmsNumberOf(const std::string& address);
 
 struct MailHeaders {
-  std::string From;           // empty: none written
-  std::string MessageIdHost;  // right side of the Message-ID
+  std::string From;       // empty: none written
+  std::string MessageId;  // without angle brackets
   time_t Now = 0;
   bool WithAddressType = false;  // X-Address-Type, for the mail spool
 };
 
-// An RFC 5322 message, text/plain in UTF-8, LF line ends.
+// An RFC 5322 message, text/plain in UTF-8, LF line ends, no header line
+// longer than 998 bytes.
 std::string ComposeMail(const StatusMessage& message, const MailHeaders& headers);
 // An smstools outgoing file: "To:" header, blank line, text.
 std::string ComposeSmsFile(const std::string& number, const StatusMessage& message);

@@ -9,6 +9,8 @@ namespace agentk9 {
 namespace {
 
 constexpr size_t kEncodedWordBytes = 45;  // 60 base64 characters, 75 with the wrapping
+constexpr size_t kFoldAfter = 78;         // RFC 5322: lines should stay within 78
+constexpr size_t kMaxLine = 998;          // and must stay within 998
 
 // A lead byte's sequence length and the least code point it may carry
 // (longer forms are invalid); length 0 for a byte no sequence begins with.
@@ -101,10 +103,46 @@ std::string Base64(std::string_view bytes) {
   return out;
 }
 
-std::string HeaderText(std::string_view utf8) {
-  bool plain = true;
-  for (unsigned char c : utf8) plain = plain && (c >= 0x20 && c < 0x7F);
-  if (plain) return std::string(utf8);
+namespace {
+
+bool IsPrintableAscii(std::string_view text) {
+  for (unsigned char c : text)
+    if (c < 0x20 || c >= 0x7F) return false;
+  return true;
+}
+
+// Blanks and the word after them, from start on.
+size_t SegmentEnd(std::string_view text, size_t start) {
+  size_t end = start;
+  while (end < text.size() && text[end] == ' ') ++end;
+  while (end < text.size() && text[end] != ' ') ++end;
+  return end;
+}
+
+// Line breaks go before blanks only, so unfolding gives the text back; a
+// line is never blanks alone. False when a line would pass 998 bytes.
+bool FoldAtBlanks(std::string_view text, size_t nameLength, std::string& out) {
+  size_t lineLength = nameLength;
+  bool wordOnLine = false;
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = SegmentEnd(text, start);
+    const std::string_view segment = text.substr(start, end - start);
+    const bool hasWord = segment.back() != ' ';
+    if (wordOnLine && hasWord && segment.front() == ' ' &&
+        lineLength + segment.size() > kFoldAfter) {
+      out += '\n';
+      lineLength = 0;
+    }
+    out += segment;
+    lineLength += segment.size();
+    if (lineLength > kMaxLine) return false;
+    wordOnLine = wordOnLine || hasWord;
+    start = end;
+  }
+  return true;
+}
+
+std::string EncodedWords(std::string_view utf8) {
   std::string out;
   size_t start = 0;
   while (start < utf8.size()) {
@@ -120,6 +158,14 @@ std::string HeaderText(std::string_view utf8) {
     start = end;
   }
   return out;
+}
+
+}  // namespace
+
+std::string HeaderText(std::string_view utf8, size_t nameLength) {
+  std::string folded;
+  if (IsPrintableAscii(utf8) && FoldAtBlanks(utf8, nameLength, folded)) return folded;
+  return EncodedWords(utf8);
 }
 
 }  // namespace agentk9

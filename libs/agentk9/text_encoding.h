@@ -13,8 +13,11 @@ bool IsPlainAscii(std::string_view text);
 // that page does not define becomes U+FFFD.
 std::string ToUtf8(std::string_view text);
 std::string Base64(std::string_view bytes);
-// A header text as it may stand in a header line: printable ASCII as it
-// is, anything else as RFC 2047 encoded words ("=?UTF-8?B?...?="), folded.
-std::string HeaderText(std::string_view utf8);
+// A header text as it may stand in a header field whose name takes
+// nameLength bytes of the first line: printable ASCII as it is, folded at
+// its blanks after 78 bytes where it can be; anything else, and a word too
+// long for a 998-byte line, as RFC 2047 encoded words
+// ("=?UTF-8?B?...?="), folded.
+std::string HeaderText(std::string_view utf8, size_t nameLength);
 
 }  // namespace agentk9

@@ -1,23 +1,15 @@
 #include "transports.h"
 
-#include <unistd.h>
-
-#include <climits>
 #include <ctime>
 
 #include "child_process.h"
 #include "debug_log.h"
 #include "file_io.h"
+#include "message_id.h"
 #include "vesta/agentk9.h"
 
 namespace agentk9 {
 namespace {
-
-std::string HostName() {
-  char name[HOST_NAME_MAX + 1] = {};
-  if (gethostname(name, sizeof name - 1) != 0 || name[0] == 0) return "localhost";
-  return name;
-}
 
 int ResultOf(const ChildOutcome& outcome, std::string& why) {
   using Kind = ChildOutcome::Kind;
@@ -25,9 +17,9 @@ int ResultOf(const ChildOutcome& outcome, std::string& why) {
     case Kind::Exited:
       why = "exit status " + std::to_string(outcome.Code);
       if (outcome.Code != 0) return K9_ERR_SENDMAIL_FAILED;
-      if (outcome.InputWritten) return 0;
-      why += " before it took the whole mail";
-      return K9_ERR_SENDMAIL_FAILED;
+      if (outcome.InputTaken) return 0;
+      why += " before it read the whole mail";
+      return K9_ERR_SENDMAIL_UNREAD;
     case Kind::Signalled:
       why = "signal " + std::to_string(outcome.Code);
       return K9_ERR_SENDMAIL_FAILED;
@@ -49,7 +41,8 @@ int ResultOf(const ChildOutcome& outcome, std::string& why) {
 
 }  // namespace
 
-int Transports::Send(const StatusMessage& message) {
+int Transports::Send(StatusMessage message) const {
+  if (message.MessageId.empty()) message.MessageId = FreshMessageId();
   Log(LogLevel::Debug, std::string("message of type ") +
                            (message.AddressType ? message.AddressType : '0') + " with flag " +
                            std::to_string(static_cast<unsigned char>(message.Flag)));
@@ -58,36 +51,34 @@ int Transports::Send(const StatusMessage& message) {
       return SendThroughSendmail(message);
     case 'Q':
       return SpoolSms(message);
-    case 0:
-      Log(LogLevel::Error, "message to " + message.Address + " refused: no address type");
-      return K9_ERR_NO_TRANSPORT;
     default:
       return SpoolMail(message);
   }
 }
 
-MailHeaders Transports::HeadersFor(bool withAddressType) const {
-  return {config_.From, HostName(), time(nullptr), withAddressType};
+MailHeaders Transports::HeadersFor(const StatusMessage& message, bool withAddressType) const {
+  return {config_.From, message.MessageId, time(nullptr), withAddressType};
 }
 
-int Transports::SendThroughSendmail(const StatusMessage& message) {
-  const std::string mail = ComposeMail(message, HeadersFor(false));
+int Transports::SendThroughSendmail(const StatusMessage& message) const {
+  const std::string mail = ComposeMail(message, HeadersFor(message, false));
   const ChildOutcome outcome = RunWithInput(config_.Sendmail, {"-t", "-i"}, mail,
                                             config_.SendmailTimeoutSeconds * 1000, stop_);
   std::string why;
   const int result = ResultOf(outcome, why);
   if (result == 0) {
-    Log(LogLevel::Notice, "mail to " + message.Address + " handed to " + config_.Sendmail);
+    Log(LogLevel::Notice, "mail <" + message.MessageId + "> to " + message.Address +
+                              " handed to " + config_.Sendmail);
   } else {
-    Log(LogLevel::Error,
-        "mail to " + message.Address + " refused: " + config_.Sendmail + " " + why);
+    Log(LogLevel::Error, "mail <" + message.MessageId + "> to " + message.Address +
+                             " refused: " + config_.Sendmail + " " + why);
   }
   if (!outcome.Output.empty()) Log(LogLevel::Debug, "sendmail said: " + outcome.Output);
   return result;
 }
 
 int Transports::WriteSpoolFile(const std::string& folder, const std::string& name,
-                               const std::string& content) {
+                               const std::string& content) const {
   if (stop_.load(std::memory_order_relaxed)) return K9_ERR_STOPPED;
   std::string error;
   if (!WriteFileAtomically(folder, name, content, 0644, error)) {
@@ -98,21 +89,21 @@ int Transports::WriteSpoolFile(const std::string& folder, const std::string& nam
   return 0;
 }
 
-int Transports::SpoolSms(const StatusMessage& message) {
+int Transports::SpoolSms(const StatusMessage& message) const {
   const std::optional<std::string> number = SmsNumberOf(message.Address);
   if (!number) return K9_ERR_BAD_ADDRESS;
   return WriteSpoolFile(config_.SmsSpool, "agentk9." + UniqueStem(),
                         ComposeSmsFile(*number, message));
 }
 
-int Transports::SpoolMail(const StatusMessage& message) {
+int Transports::SpoolMail(const StatusMessage& message) const {
   if (config_.MailSpool.empty()) {
     Log(LogLevel::Error, std::string("message of type ") + message.AddressType +
                              " refused: no mail_spool configured");
     return K9_ERR_NO_TRANSPORT;
   }
   return WriteSpoolFile(config_.MailSpool, "agentk9." + UniqueStem() + ".eml",
-                        ComposeMail(message, HeadersFor(true)));
+                        ComposeMail(message, HeadersFor(message, true)));
 }
 
 }  // namespace agentk9

@@ -1,22 +1,13 @@
 #include "mail/mail602.h"
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "mail/password_scrambler.h"
 #include "platform/ini_file.h"
+#include "platform/private_folder.h"
 #include "platform/utf8_text.h"
 
 namespace {
-// The system's folder for temporary files, without a trailing slash.
-std::string TemporaryDirectory() {
-  std::error_code error;
-  std::string dir = std::filesystem::temp_directory_path(error).string();
-  if (error) return std::string();
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  return dir;
-}
-
 bool ParseHex(std::string text, uint32_t& value) {
   if (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0) text.erase(0, 2);
   if (text.empty() || text.size() > 8) return false;
@@ -58,7 +49,9 @@ void TMail602::LoadMailSettings(const TIniFile& ini) {
   ScramblePassword(coded, TScramble::Decode);
   Password = FirstCharacters(coded, kPasswordCapacity);
   if (Password != coded) Log("!Err", "[M602] Heslo is longer than 20 characters; only the first ones are used");
-  WorkDirectory = read("M602", "CestaKPracovnimuAdresari", TemporaryDirectory(), kPathCapacity);
+  // Not the shared temporary folder: another user could block the library's files there.
+  defaultWorkDirectory_ = PrivateFolderPath("vesta-agent");
+  WorkDirectory = read("M602", "CestaKPracovnimuAdresari", defaultWorkDirectory_, kPathCapacity);
   TrapAddress = read("Trapy", "AdresaPrijemce", "", kTextCapacity);
   const std::string type = ini.ReadString("Trapy", "TypAdresyPrijemce", "");
   TrapAddressType = type.empty() ? 0 : type[0];
@@ -96,6 +89,9 @@ void TMail602::SaveTrapSettings(TIniFile& ini) const {
 
 bool TMail602::InitMailGateway() {
   if (!ready_) return false;
+  std::string error;
+  if (!WorkDirectory.empty() && WorkDirectory == defaultWorkDirectory_ && !MakePrivateFolder(WorkDirectory, error))
+    Log("!Err", error);
   k9_.SetDebugLevel(DebugLevel);
   ready_ = k9_.InicializaceK9Komunikace(ConfigPath.c_str(), User.c_str(), WorkDirectory.c_str(),
                                         Password.c_str()) == 0;

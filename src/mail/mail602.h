@@ -88,6 +88,8 @@ class TMail602 {
   void Log(const std::string& tag, const std::string& text) const;
 
   std::unique_ptr<TSharedLibrary> library_;
+  // The work directory when the settings name none; made private at start.
+  std::string defaultWorkDirectory_;
   TK9Functions k9_;
   TMailHooks hooks_;
   bool ready_ = false;

@@ -43,6 +43,12 @@ bool ServiceUnitText(const std::string& executable, std::string& unit) {
       // A descriptor for every client connection: thousands at once.
       "LimitNOFILE=65536\n"
       "SupplementaryGroups=dialout\n"
+      // The mail gateway's default work folder is $XDG_CACHE_HOME/vesta-agent:
+      // root's own cache folder lies under ProtectHome=, so systemd makes
+      // /var/cache/vesta-agent for it, private to the service.
+      "CacheDirectory=vesta-agent\n"
+      "CacheDirectoryMode=0700\n"
+      "Environment=XDG_CACHE_HOME=/var/cache\n"
       // No NoNewPrivileges: the mail transport's sendmail may be setgid.
       // Run as root, the filters below do not imply it (they would for a
       // User= without CAP_SYS_ADMIN). The serial devices stay reachable:

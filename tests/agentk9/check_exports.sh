@@ -1,12 +1,13 @@
 #!/bin/sh
 # Usage: check_exports.sh LIBRARY — fails unless the library's dynamic
-# symbol table defines exactly the ten functions of include/vesta/agentk9.h.
+# symbol table defines exactly the eleven functions of include/vesta/agentk9.h.
 set -eu
 expected="DeInicializaceK9Komunikace
 InicializaceK9Komunikace
 NactiZmenyVeSchrance
 NactiZmenyVeSchrankach
 PosliStavovouZpravu
+PosliStavovouZpravuId
 PotvrdPreneseniZmenVeSchrance
 PotvrdPreneseniZmenVeSchrankach
 RychlyTestZmenVeSchrankach

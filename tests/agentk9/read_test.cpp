@@ -204,6 +204,60 @@ TEST_F(ReadTest, DamagedNumberFileNeverGivesANumberTwice) {
   EXPECT_EQ(std::string::npos, ReadFile(path).find(" 201 ")) << "entries of a mailbox let go";
 }
 
+std::string NumbersFile(const std::string& workDirectory) {
+  return workDirectory + "/agentk9-" + std::to_string(geteuid()) + ".numbers";
+}
+
+TEST_F(ReadTest, NumberFileOverItsBoundIsSetAsideAndNumbersStartAnew) {
+  ReadAllConfirmed();
+  DeInicializaceK9Komunikace();
+  const std::string path = NumbersFile(workDirectory_);
+  const auto tooLarge = static_cast<std::uintmax_t>((64u << 20) + 1);
+  std::filesystem::resize_file(path, tooLarge);  // sparse: cheap
+  Restart();
+  EXPECT_EQ(tooLarge, std::filesystem::file_size(path + ".too-large"));
+  EXPECT_LT(std::filesystem::file_size(path), 4096u) << "a fresh file";
+  const std::vector<MailboxView> list = ReadAll();
+  ASSERT_EQ(2u, list.size());
+  std::vector<uint32_t> numbers = list[0].AllNumbers();
+  numbers.push_back(list[1].AllNumbers().at(0));
+  std::sort(numbers.begin(), numbers.end());
+  EXPECT_EQ(6u, numbers.size());
+  EXPECT_EQ(numbers.end(), std::adjacent_find(numbers.begin(), numbers.end()));
+  EXPECT_EQ(0, Confirm());
+}
+
+TEST_F(ReadTest, OddFileNamesKeepTheirNumbersAcrossARestart) {
+  const std::vector<std::string> odd = {":2,", "with blank:2,", "100%:2,", "%41:2,", "tab\tx"};
+  for (const std::string& name : odd) WriteFile(Box("202").Path() + "/cur/" + name, sample::Sms());
+  const std::vector<uint32_t> before = ReadAll()[1].AllNumbers();
+  ASSERT_EQ(odd.size() + 1, before.size());
+  EXPECT_EQ(0, Confirm());
+  Restart();
+  EXPECT_EQ(before, ReadAll()[1].AllNumbers());
+}
+
+class LinkedFolderTest : public ReadTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LinkedFolderTest, IsNotFollowed) {
+  Maildir elsewhere(temp_.Path() + "/elsewhere");
+  elsewhere.SetFlags(elsewhere.Deliver(sample::Fax()), "");  // one in cur/
+  elsewhere.Deliver(sample::Fax());                          // one in new/
+  const std::string folder = Box("201").Path() + "/" + GetParam();
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directory_symlink(elsewhere.Path() + "/" + GetParam(), folder);
+  std::vector<MailboxView> list = ReadAll();
+  ASSERT_EQ(2u, list.size());
+  EXPECT_EQ(K9_STATUS_READ_AGAIN, list[0].Status);
+  EXPECT_EQ(0, list[0].CountOf('F'));
+  TK9Mailbox* current = head_;
+  TK9ReadRequest request{};
+  request.Mode = K9_READ_ALL;
+  EXPECT_EQ(K9_ERR_MAILDIR, NactiZmenyVeSchrance(&current, &request, head_));
+}
+
+INSTANTIATE_TEST_SUITE_P(Agentk9, LinkedFolderTest, ::testing::Values("cur", "new"));
+
 // A reader that lists a folder while a mail client renames a message sees
 // the old and the new name of it.
 struct HalfWayRename {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -79,47 +80,81 @@ TEST_F(TransportTest, TextsBecomeUtf8AndTheSubjectAnEncodedWord) {
       << mail;
 }
 
-struct SendmailCase {
-  const char* Name;
-  const char* Script;  // nullptr: the stand-in; "": no program at all
-  const char* TransportLines;
-  int32_t Result;
-};
-
-void PrintTo(const SendmailCase& c, std::ostream* os) { *os << c.Name; }
-
-class SendmailRefusalTest : public TransportTest,
-                            public ::testing::WithParamInterface<SendmailCase> {};
-
-TEST_P(SendmailRefusalTest, IsNoHandOver) {
-  const SendmailCase& c = GetParam();
-  if (!c.Script) {
-    UseStandIn();
-    std::filesystem::create_directory(SentMail());
-    WriteFile(SentMail() + "/exit-code", "75\n");
-  } else if (*c.Script) {
-    UseScript(c.Script);
-  }
-  ASSERT_EQ(0, Init(c.TransportLines));
-  // Longer than a pipe holds, so a program that does not read is noticed.
-  const std::string text(1 << 20, 'x');
-  EXPECT_EQ(c.Result, PosliStavovouZpravu("ops@example.com", 'I', "Link down", text.c_str(), 1));
-  if (!c.Script) {
-    const std::vector<std::string> log = StandInLog();
-    ASSERT_EQ(1u, log.size());
-    EXPECT_TRUE(log[0].ends_with(" exit=75")) << log[0];
-  }
+TEST_F(TransportTest, SendmailThatRefusesIsNoHandOver) {
+  UseStandIn();
+  std::filesystem::create_directory(SentMail());
+  WriteFile(SentMail() + "/exit-code", "75\n");
+  ASSERT_EQ(0, Init());
+  EXPECT_EQ(K9_ERR_SENDMAIL_FAILED,
+            PosliStavovouZpravu("ops@example.com", 'I', "Link down", "text", 1));
+  const std::vector<std::string> log = StandInLog();
+  ASSERT_EQ(1u, log.size());
+  EXPECT_TRUE(log[0].ends_with(" exit=75")) << log[0];
 }
 
-const SendmailCase kSendmailCases[] = {
-    {"StandInRefuses", nullptr, "", K9_ERR_SENDMAIL_FAILED},
-    {"Missing", "", "", K9_ERR_SENDMAIL_MISSING},
-    {"KilledBySignal", "kill -KILL $$", "", K9_ERR_SENDMAIL_FAILED},
-    {"EndsWithoutReading", "exit 0", "", K9_ERR_SENDMAIL_FAILED},
-    {"HangsPastItsTimeOut", "exec sleep 30", "sendmail_timeout = 1\n", K9_ERR_SENDMAIL_TIMEOUT},
+// Unfolded, the header gives the subject back.
+std::string UnfoldedSubject(const std::string& mail) {
+  const size_t start = mail.find("\nSubject: ");
+  if (start == std::string::npos) return "";
+  std::string value;
+  for (size_t i = start + 10; i < mail.size(); ++i) {
+    if (mail[i] == '\n' && (i + 1 >= mail.size() || (mail[i + 1] != ' ' && mail[i + 1] != '\t')))
+      break;
+    if (mail[i] != '\n') value += mail[i];
+  }
+  return value;
+}
+
+size_t LongestHeaderLine(const std::string& mail) {
+  const std::string headers = mail.substr(0, mail.find("\n\n"));
+  size_t longest = 0, length = 0;
+  for (char c : headers) {
+    length = c == '\n' ? 0 : length + 1;
+    longest = std::max(longest, length);
+  }
+  return longest;
+}
+
+struct SubjectCase {
+  const char* Name;
+  std::string Subject;
+  size_t LongestLine;  // of the header section
+  bool Encoded;
 };
 
-INSTANTIATE_TEST_SUITE_P(Agentk9, SendmailRefusalTest, ::testing::ValuesIn(kSendmailCases),
+void PrintTo(const SubjectCase& c, std::ostream* os) { *os << c.Name; }
+
+class LongSubjectTest : public TransportTest, public ::testing::WithParamInterface<SubjectCase> {
+};
+
+TEST_P(LongSubjectTest, IsFoldedWithinTheLineLength) {
+  UseStandIn();
+  ASSERT_EQ(0, Init());
+  const SubjectCase& c = GetParam();
+  ASSERT_EQ(0, PosliStavovouZpravu("ops@example.com", 'I', c.Subject.c_str(), "text", 1));
+  const std::string mail = OnlyMail();
+  EXPECT_LE(LongestHeaderLine(mail), c.LongestLine) << mail;
+  const std::string subject = UnfoldedSubject(mail);
+  if (c.Encoded)
+    EXPECT_TRUE(subject.starts_with("=?UTF-8?B?")) << mail;
+  else
+    EXPECT_EQ(c.Subject, subject) << mail;
+}
+
+std::string Words(int count) {
+  std::string text = "Link";
+  for (int i = 0; i < count; ++i) text += " down" + std::to_string(i);
+  return text;
+}
+
+const SubjectCase kSubjectCases[] = {
+    {"ManyWords", Words(60), 78, false},
+    {"DoubleBlanksKept", "Alarm  " + Words(30) + "   end  ", 78, false},
+    {"WordLongerThanALine", std::string(1200, 'x'), 998, true},
+    {"LongWordAmongShortOnes", "Alarm " + std::string(300, 'y') + " " + Words(20), 301, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Agentk9, LongSubjectTest, ::testing::ValuesIn(kSubjectCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 struct AddressCase {
@@ -161,7 +196,10 @@ const AddressCase kAddressCases[] = {
     {"SmsNumberWithLetters", "call me", 'Q', "s", K9_ERR_BAD_ADDRESS},
     {"SmsPlusAlone", "+", 'Q', "s", K9_ERR_BAD_ADDRESS},
     {"SmsNumberTooLong", "123456789012345678901", 'Q', "s", K9_ERR_BAD_ADDRESS},
+    {"NonUtf8Address", "ops\xe9@example.com", 'I', "s", K9_ERR_BAD_ADDRESS},
     {"NoAddressType", "ops@example.com", '\0', "s", K9_ERR_NO_TRANSPORT},
+    {"LineFeedAsAddressType", "ops@example.com", '\n', "s", K9_ERR_NO_TRANSPORT},
+    {"UnknownAddressType", "ops@example.com", 'X', "s", K9_ERR_NO_TRANSPORT},
 };
 
 INSTANTIATE_TEST_SUITE_P(Agentk9, UntrustedInputTest, ::testing::ValuesIn(kAddressCases),

@@ -37,14 +37,31 @@ class MailSettings : public ::testing::Test {
   std::vector<std::string> log_;
 };
 
+// The user's runtime folder for the test's life.
+class RuntimeFolder {
+ public:
+  explicit RuntimeFolder(const fs::path& folder) {
+    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) old_ = old;
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+  }
+  ~RuntimeFolder() {
+    if (old_.empty())
+      unsetenv("XDG_RUNTIME_DIR");
+    else
+      setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
+  }
+
+ private:
+  std::string old_;
+};
+
 TEST_F(MailSettings, DefaultsWhenTheFileSaysNothing) {
+  RuntimeFolder runtime(dir_ / "run");
   TMail602 mail = Gateway();
   mail.LoadMailSettings(TIniFile(Ini("")));
   EXPECT_EQ(mail.ConfigPath, "");
   EXPECT_EQ(mail.Password, "");
-  EXPECT_FALSE(mail.WorkDirectory.empty());
-  EXPECT_NE(mail.WorkDirectory.back(), '/');
-  EXPECT_EQ(mail.WorkDirectory, fs::temp_directory_path().string().substr(0, mail.WorkDirectory.size()));
+  EXPECT_EQ(mail.WorkDirectory, (dir_ / "run" / "vesta-agent").string()) << "not the shared /tmp";
   EXPECT_EQ(mail.TrapAddressType, 0);
   EXPECT_EQ(mail.MessageComOn, "back");
   EXPECT_EQ(mail.MessageComOff, "down");
@@ -109,6 +126,23 @@ TEST_F(MailSettings, SavingWritesTheKeysInOrderAndHidesTheFile) {
   again.LoadMailSettings(ini);
   EXPECT_EQ(again.Password, "tajné heslo");
   EXPECT_EQ(again.MessageComOff, "") << "an emptied text stays empty";
+}
+
+TEST_F(MailSettings, TheDefaultWorkDirectoryIsMadePrivateAtStartAGivenOneIsLeftAlone) {
+  RuntimeFolder runtime(dir_ / "run");
+  TMail602 mail = Gateway();
+  mail.LoadMailSettings(TIniFile(Ini("")));
+  EXPECT_FALSE(fs::exists(mail.WorkDirectory)) << "reading the settings makes nothing";
+  ASSERT_TRUE(mail.InitMailGateway());
+  struct stat st {};
+  ASSERT_EQ(stat(mail.WorkDirectory.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(k9_.Calls.back(), "init ||" + mail.WorkDirectory + "|") << "the library is given the default";
+
+  TMail602 given = Gateway();
+  given.LoadMailSettings(TIniFile(Ini("[M602]\r\nCestaKPracovnimuAdresari=" + (dir_ / "given").string() + "\r\n")));
+  ASSERT_TRUE(given.InitMailGateway());
+  EXPECT_FALSE(fs::exists(dir_ / "given")) << "a work directory of the settings is the library's to make";
 }
 
 TEST_F(MailSettings, StartStopAndShutdownCallTheLibraryInOrder) {
