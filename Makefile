@@ -40,6 +40,7 @@ test-sanitize: deps
 bench: build
 	$(BUILD)/client-load $(BENCH_ARGS)
 	$(BUILD)/settings-read
+	$(BUILD)/agentk9-full-read
 
 fuzz:
 	@bash scripts/install-deps.sh fuzz
