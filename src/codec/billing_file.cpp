@@ -91,3 +91,8 @@ bool BillingFileCreatable(const std::string& fileName) {
   unlink(fileName.c_str());
   return true;
 }
+
+std::string BillingFilePath(const std::string& uctFile, const std::string& dataFolder) {
+  if (uctFile.empty() || uctFile.front() == '/') return uctFile;
+  return dataFolder + "/" + uctFile;
+}

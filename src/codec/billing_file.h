@@ -29,6 +29,10 @@ bool AppendBillingRecord(const std::string& fileName, const std::string& text,
 // empty.
 std::string LastBillingLine(const std::string& fileName);
 
+// The billing file as named in the settings, made absolute: a relative
+// name lives in dataFolder, whoever started the agent and wherever.
+std::string BillingFilePath(const std::string& uctFile, const std::string& dataFolder);
+
 // True when the file exists (and is no folder) or can be created; a file
 // created for the test is deleted again.
 bool BillingFileCreatable(const std::string& fileName);

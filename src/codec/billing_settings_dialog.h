@@ -11,18 +11,21 @@
 
 class TFSetUct : public TForm {
  public:
-  // programDir: the executable's folder, where a bare file name is kept;
-  // text: the language texts (146 and 137 for the file error).
-  TFSetUct(bool& readUct, bool& sendUct, std::string& uctFile, std::string programDir,
+  // dataDir: the folder where a bare file name lives (the agent's data
+  // folder); text: the language texts (146 and 137 for the file error).
+  TFSetUct(bool& readUct, bool& sendUct, std::string& uctFile, std::string dataDir,
            std::function<std::string(TextNumber)> text);
 
   void CheckBoxURClick();
   void Button1Click();
   void BitBtnOKClick();
+  void ShowFullPath();
 
   TCheckBox* CheckBoxUR;
   TLabel* Label1;
   TEdit* EditUR;
+  // The file the name stands for, in full.
+  TLabel* LabelPath;
   TButton* Button1;
   TCheckBox* CheckBoxIP;
   TBitBtn* BitBtnOK;
@@ -32,6 +35,6 @@ class TFSetUct : public TForm {
   bool& readUct_;
   bool& sendUct_;
   std::string& uctFile_;
-  std::string programDir_;
+  std::string dataDir_;
   std::function<std::string(TextNumber)> text_;
 };

@@ -219,6 +219,10 @@ class TMainForm : public TForm {
 
   std::string Text(TextNumber number) const { return FNls->GetText(number); }
   const std::string& SettingsFileName() const { return FIniFileName; }
+  // Where a billing file named without a folder lives: installed, the
+  // package's data folder; otherwise the executable's own folder. The same
+  // for the window, the service and the dialog, wherever they were started.
+  std::string DataFolder() const;
   const TRequestQueue* RequestQueue() const { return FRequestQueue.get(); }
   const TPendingRequests* PendingRequests() const { return FPendingRequests.get(); }
 

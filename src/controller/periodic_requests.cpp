@@ -52,23 +52,24 @@ void TMainForm::HandleBillingReply(const uint8_t* payload, int n) {
   TimerUR.SetInterval(URInterval);
   // The first record after start is the one the exchange handed out last:
   // the run before may have written it already.
-  if (FData->BillingResumePending && text == LastBillingLine(UctFile)) {
+  const std::string file = BillingFilePath(UctFile, DataFolder());
+  if (FData->BillingResumePending && text == LastBillingLine(file)) {
     FData->BillingResumePending = false;
     return;
   }
   // A record whose write failed comes again: the library has it already.
   if (FDeskActive && !FData->BillingWriteFailed) FDesk->DESK_PutAccLine(text.c_str());
   int error = 0;
-  bool written = AppendBillingRecord(UctFile, text, SystemBillingFileCalls(), &error);
+  bool written = AppendBillingRecord(file, text, SystemBillingFileCalls(), &error);
   // The next 'U' asks again (command 5) until the record is in the file.
   FData->BillingWriteFailed = !written;
   if (!written) {
     if (FBillingFileFailure.Fail())
-      LogEvent("!Err", "Billing file " + UctFile + " cannot be written (" + std::strerror(error) +
+      LogEvent("!Err", "Billing file " + file + " cannot be written (" + std::strerror(error) +
                            "); the record is asked for again until it can");
     return;
   }
-  if (FBillingFileFailure.Succeed()) LogEvent("-OK-", "Billing file " + UctFile + " written again");
+  if (FBillingFileFailure.Succeed()) LogEvent("-OK-", "Billing file " + file + " written again");
   FData->BillingResumePending = false;
   if (Com_In) LogEvent("<COM", text);
   FBillingList.Add(text);

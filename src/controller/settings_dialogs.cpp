@@ -50,7 +50,7 @@ void TMainForm::WriteLogSwitches() {
 
 void TMainForm::tovn1Click() {
   SuspendPolling();
-  TFSetUct dialog(ReadUct, SendUct, UctFile, ExtractFileDir(Application->ExeName),
+  TFSetUct dialog(ReadUct, SendUct, UctFile, DataFolder(),
                   [this](TextNumber n) { return Text(n); });
   if (ShowDialog(dialog) == mrOK) {
     TimerUR.SetEnabled(ReadUct);

@@ -15,6 +15,10 @@ TMainForm* MainForm = nullptr;
 namespace {
 // The sections the agent reads; a file with none of them is not its own.
 constexpr const char* kSettingsSections[] = {"Set", "Log", "Timer", "Prefix", "M602", "Trapy"};
+// The package's layout: the program and its own files, and the folder where
+// what it writes lives.
+constexpr const char* kPackageProgramFolder = "/opt/vesta-agent";
+constexpr const char* kPackageDataFolder = "/var/opt/vesta-agent";
 }  // namespace
 
 TMainForm::TMainForm(TMainFormOptions options) : TForm("MainForm"), options_(options) {
@@ -270,4 +274,9 @@ void TMainForm::FormDestroy() {
 TModalResult TMainForm::MessageDlg(const std::string& text, const std::string& caption,
                                    TMsgDlgType type, TMsgDlgButtons buttons) {
   return Application->MessageBox(text, caption, type, buttons);
+}
+
+std::string TMainForm::DataFolder() const {
+  const std::string programFolder = ExtractFileDir(Application->ExeName);
+  return programFolder == kPackageProgramFolder ? kPackageDataFolder : programFolder;
 }

@@ -14,6 +14,7 @@ void TEdit::SetText(const std::string& text) {
   if (kept == text_) return;
   text_ = kept;
   Changed(TChange::Text);
+  if (OnChange) OnChange();
 }
 
 void TComboBox::SetItems(std::vector<std::string> items) {

@@ -35,6 +35,8 @@ class TEdit : public TControl {
   int MaxLength = 0;
   // Shown instead of each character (a password); 0 shows the text.
   char PasswordChar = 0;
+  // The text changed, by the user or the program.
+  std::function<void()> OnChange;
 
  private:
   std::string text_;

@@ -163,3 +163,32 @@ TEST_F(BillingDialog, BrowseKeepsABareNameForAFileInTheProgramsFolder) {
         << "starts in the program's folder with the current name";
   }
 }
+
+// A bare file name lives in the data folder, not wherever the process was
+// started: the dialog shows it in full, the download writes there.
+TEST_F(BillingDialog, ABareNameLivesInTheDataFolderWhereverTheAgentWasStarted) {
+  const fs::path before = fs::current_path();
+  const fs::path elsewhere = fs::path(Dir()) / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::current_path(elsewhere);
+  std::string shown;
+  Run([&](TFSetUct& d) { shown = d.LabelPath->Caption(); d.EditUR->SetText("BILL.TXT"); }, true);
+  EXPECT_EQ(shown, Dir() + "/DATA.NEW");
+  EXPECT_EQ(form_->UctFile, "BILL.TXT");
+  form_->ReadUct = true;
+  const std::vector<uint8_t> record = {0, 'R', '1'};
+  form_->FData->BillingResumePending = false;
+  form_->HandleBillingReply(record.data(), static_cast<int>(record.size()));
+  fs::current_path(before);
+  EXPECT_TRUE(fs::exists(Dir() + "/BILL.TXT"));
+  EXPECT_FALSE(fs::exists(elsewhere / "BILL.TXT"));
+
+  struct Case {
+    std::string Exe, Folder;
+  } cases[] = {{"/opt/vesta-agent/vesta-agent", "/var/opt/vesta-agent"},
+               {"/home/op/build/vesta-agent", "/home/op/build"}};
+  for (const auto& k : cases) {
+    Application->ExeName = k.Exe;
+    EXPECT_EQ(form_->DataFolder(), k.Folder);
+  }
+}
