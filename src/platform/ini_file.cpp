@@ -16,11 +16,11 @@ constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 }  // namespace
 
 struct TIniFile::Content {
-  std::vector<std::string> raw;  // lines as stored, without line ends
+  std::vector<std::string> raw;      // lines as stored, without line ends
+  std::vector<std::string> decoded;  // the same lines as UTF-8
   bool cp1250 = false;
   bool byteOrderMark = false;  // the file began with a UTF-8 byte order mark
 
-  std::string Decoded(size_t i) const { return cp1250 ? Cp1250ToUtf8(raw[i]) : raw[i]; }
   std::string Encoded(const std::string& text) const {
     return cp1250 ? Utf8ToCp1250(text) : text;
   }
@@ -28,9 +28,17 @@ struct TIniFile::Content {
 
 namespace {
 
+// The first character that is no blank, or '\0' for a blank line.
+char FirstNonBlank(const std::string& line) {
+  for (char c : line)
+    if (static_cast<unsigned char>(c) > ' ') return c;
+  return '\0';
+}
+
 std::optional<std::string> SectionNameOf(const std::string& line) {
+  // Every lookup passes every line: most are told apart without a copy.
+  if (FirstNonBlank(line) != '[') return std::nullopt;
   std::string t = TrimBlanks(line);
-  if (t.empty() || t[0] != '[') return std::nullopt;
   auto close = t.find(']');
   if (close == std::string::npos) return TrimBlanks(t.substr(1));
   return TrimBlanks(t.substr(1, close - 1));
@@ -55,11 +63,11 @@ struct SectionRange {
   bool found = false;
 };
 
-template <typename Decode>
-SectionRange FindSection(size_t lineCount, Decode decoded, const std::string& section) {
+SectionRange FindSection(const std::vector<std::string>& lines, const std::string& section) {
   SectionRange r;
+  const size_t lineCount = lines.size();
   for (size_t i = 0; i < lineCount; ++i) {
-    auto name = SectionNameOf(decoded(i));
+    auto name = SectionNameOf(lines[i]);
     if (!name) continue;
     if (r.found) {
       r.last = i;
@@ -154,42 +162,63 @@ bool ParseInteger(const std::string& text, int& value) {
   return true;
 }
 
+TIniFile TIniFile::FromText(std::string text) {
+  TIniFile ini("");
+  ini.memory_ = std::make_shared<const Content>();
+  ini.Store(text);
+  return ini;
+}
+
 bool TIniFile::FileExists() const {
+  if (memory_) return true;
   struct stat st {};
   return stat(fileName_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-TIniFile::Content TIniFile::Load() const {
-  Content c;
-  std::ifstream in(fileName_, std::ios::binary);
-  if (!in) return c;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string all = ss.str();
-  c.byteOrderMark = all.compare(0, 3, kByteOrderMark) == 0;
-  if (c.byteOrderMark) all.erase(0, 3);
-  c.cp1250 = !IsValidUtf8(all);
+// Lines without their ends: split at LF, one CR before it dropped.
+static std::vector<std::string> SplitLines(const std::string& all) {
+  std::vector<std::string> lines;
   size_t start = 0;
   while (start < all.size()) {
     size_t end = all.find('\n', start);
     if (end == std::string::npos) end = all.size();
     std::string line = all.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    c.raw.push_back(line);
+    lines.push_back(std::move(line));
     start = end + 1;
   }
+  return lines;
+}
+
+TIniFile::Content TIniFile::Parse(std::string all) {
+  Content c;
+  c.byteOrderMark = all.compare(0, 3, kByteOrderMark) == 0;
+  if (c.byteOrderMark) all.erase(0, 3);
+  c.cp1250 = !IsValidUtf8(all);
+  c.raw = SplitLines(all);
+  // Code page 1250 is one byte a character: decoded whole, its lines are
+  // the decoded lines.
+  c.decoded = c.cp1250 ? SplitLines(Cp1250ToUtf8(all)) : c.raw;
   return c;
+}
+
+std::shared_ptr<const TIniFile::Content> TIniFile::Load() const {
+  if (memory_) return memory_;
+  std::ifstream in(fileName_, std::ios::binary);
+  if (!in) return std::make_shared<const Content>();
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return std::make_shared<const Content>(Parse(ss.str()));
 }
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& defaultValue) const {
-  Content c = Load();
-  auto decoded = [&](size_t i) { return c.Decoded(i); };
-  SectionRange r = FindSection(c.raw.size(), decoded, section);
+  const auto c = Load();
+  SectionRange r = FindSection(c->decoded, section);
   if (!r.found) return defaultValue;
   for (size_t i = r.first; i < r.last; ++i) {
     std::string k, v;
-    if (KeyValueOf(decoded(i), k, v) && SameTextAscii(k, key)) return v;
+    if (KeyValueOf(c->decoded[i], k, v) && SameTextAscii(k, key)) return v;
   }
   return defaultValue;
 }
@@ -210,13 +239,12 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& key,
 
 void TIniFile::ReadSectionValues(const std::string& section, TStringList& lines) const {
   lines.Clear();
-  Content c = Load();
-  auto decoded = [&](size_t i) { return c.Decoded(i); };
-  SectionRange r = FindSection(c.raw.size(), decoded, section);
+  const auto c = Load();
+  SectionRange r = FindSection(c->decoded, section);
   if (!r.found) return;
   for (size_t i = r.first; i < r.last; ++i) {
     std::string k, v;
-    if (KeyValueOf(decoded(i), k, v)) lines.Add(k + "=" + v);
+    if (KeyValueOf(c->decoded[i], k, v)) lines.Add(k + "=" + v);
   }
 }
 
@@ -228,15 +256,13 @@ void TIniFile::ReadSection(const std::string& section, TStringList& keys) const 
 }
 
 bool TIniFile::SectionExists(const std::string& section) const {
-  Content c = Load();
-  return FindSection(c.raw.size(), [&](size_t i) { return c.Decoded(i); }, section).found;
+  return FindSection(Load()->decoded, section).found;
 }
 
 bool TIniFile::WriteString(const std::string& section, const std::string& key,
                            const std::string& value) {
-  Content c = Load();
-  auto decoded = [&](size_t i) { return c.Decoded(i); };
-  SectionRange r = FindSection(c.raw.size(), decoded, section);
+  Content c = *Load();
+  SectionRange r = FindSection(c.decoded, section);
   if (!r.found) {
     if (!c.raw.empty() && !TrimBlanks(c.raw.back()).empty()) c.raw.push_back("");
     c.raw.push_back(c.Encoded("[" + section + "]"));
@@ -247,7 +273,7 @@ bool TIniFile::WriteString(const std::string& section, const std::string& key,
     for (size_t i = r.first; i < r.last && !replaced; ++i) {
       std::string k, v;
       if (!TrimBlanks(c.raw[i]).empty()) lastContent = i;
-      if (KeyValueOf(decoded(i), k, v) && SameTextAscii(k, key)) {
+      if (KeyValueOf(c.decoded[i], k, v) && SameTextAscii(k, key)) {
         c.raw[i] = c.Encoded(k + "=" + value);
         replaced = true;
       }
@@ -258,6 +284,15 @@ bool TIniFile::WriteString(const std::string& section, const std::string& key,
   // Written back as it was stored, byte order mark included.
   std::string text = c.byteOrderMark ? kByteOrderMark : "";
   for (auto& line : c.raw) text += line + "\r\n";
+  return Store(text);
+}
+
+bool TIniFile::Store(const std::string& text) {
+  if (memory_) {
+    text_ = text;
+    memory_ = std::make_shared<const Content>(Parse(text));
+    return true;
+  }
   // Installed, the settings file is a link to the administrator's copy: the
   // write goes through it.
   return ReplaceFileContents(fileName_, text);
@@ -272,6 +307,7 @@ bool TIniFile::WriteBool(const std::string& section, const std::string& key, boo
 }
 
 bool TIniFile::RestrictToOwnerAndGroup() {
+  if (memory_) return true;   // no file anyone could read
   struct stat st {};
   return ::stat(fileName_.c_str(), &st) == 0 && ::chmod(fileName_.c_str(), st.st_mode & 0770) == 0;
 }

@@ -5,7 +5,10 @@
 // Every call reads the file as it is on disk; a write changes one line and
 // keeps every other line byte for byte. Written files end lines with CR LF.
 // A file that is not valid UTF-8 is read (and written) as code page 1250.
+// FromText holds the same content in memory instead, read and written by
+// the same rules without touching a disk.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,11 @@
 class TIniFile {
  public:
   explicit TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
+  // Settings given as the text of a file; writes change the text.
+  static TIniFile FromText(std::string text);
+
+  // The text held in memory, as the writes left it (FromText only).
+  const std::string& Text() const { return text_; }
 
   const std::string& FileName() const { return fileName_; }
   bool FileExists() const;
@@ -45,8 +53,14 @@ class TIniFile {
 
  private:
   struct Content;
-  Content Load() const;
+  static Content Parse(std::string all);
+  // The content to read: the text held in memory, or the file as it is now.
+  std::shared_ptr<const Content> Load() const;
+  bool Store(const std::string& text);
   std::string fileName_;
+  // FromText: the text and its parsed content; they change only by writes.
+  std::string text_;
+  std::shared_ptr<const Content> memory_;
 };
 
 // Parses a whole decimal integer (optionally signed; "$1F" and "0x1F" as hex,
