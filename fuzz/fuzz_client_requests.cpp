@@ -9,6 +9,7 @@
 // Properties: nothing crashes; no frame on the serial line carries more
 // than 512 payload bytes; the request queue, the pending requests, the
 // response cache and the event log stay within their bounds.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
