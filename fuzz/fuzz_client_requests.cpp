@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +86,9 @@ class FuzzAgent {
     app_->Headless = true;
     form_ = std::make_unique<TMainForm>();
     form_->FormCreate();
+    // The settings are read at start only: the folder goes now, so that a
+    // finding, which ends the run without exit handlers, leaves nothing.
+    std::filesystem::remove_all(FuzzFolder());
     form_->ReadUct = true;
     for (const char* record : {"r0", "r1", "r2"}) form_->FBillingList.Add(record);
     for (auto& client : clients_) client = Connect();
