@@ -40,6 +40,8 @@ bool ServiceUnitText(const std::string& executable, std::string& unit) {
       "WorkingDirectory=" + EscapeSpecifiers(folder) + "\n"
       "Restart=on-failure\n"
       "RestartSec=5\n"
+      // A main loop that hangs stops its pings: systemd restarts it.
+      "WatchdogSec=30s\n"
       "SupplementaryGroups=dialout\n"
       // No NoNewPrivileges: the mail transport's sendmail may be setgid.
       // Run as root, the filters below do not imply it (they would for a

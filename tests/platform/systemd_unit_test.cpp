@@ -26,6 +26,7 @@ TEST(SystemdUnit, RunsTheExecutableWithServiceFromItsFolderAsANotifyService) {
             "WorkingDirectory=/opt/vesta agent\n"
             "Restart=on-failure\n"
             "RestartSec=5\n"
+            "WatchdogSec=30s\n"
             "SupplementaryGroups=dialout\n"
             "ProtectHome=read-only\n"
             "PrivateTmp=true\n"
