@@ -50,16 +50,16 @@ class TRelaySlots {
   // The slots whose clearing write is due, in slot order; they are
   // forgotten.
   std::vector<uint8_t> TakeSlotsToClear() {
-    std::vector<uint8_t> slots;
+    std::vector<uint8_t> due;
     for (auto it = bySlot_.begin(); it != bySlot_.end();) {
       if (!it->second.Clearing) {
         ++it;
         continue;
       }
-      slots.push_back(it->first);
+      due.push_back(it->first);
       it = bySlot_.erase(it);
     }
-    return slots;
+    return due;
   }
 
  private:
