@@ -85,8 +85,12 @@ void TMainForm::RelayStatusMessage(const TStatusMessage& message) {
       message.Slot, whole, [&] { return FMail ? FMail->NewMessageId("slot" + std::to_string(message.Slot)) : ""; });
   const TOutgoingMail mail{message.Address, message.AddressType, message.Subject, message.Text, 49, id};
   // Without a gateway the message is only logged and cleared.
-  if (!FMail || !FMail->SendStatusMessage(mail, [this, message](int result) { RelayResult(message, result); }))
+  if (!FMail || !FMail->Ready()) {
     RelayResult(message, 0);
+    return;
+  }
+  if (!FMail->SendStatusMessage(mail, [this, message](int result) { RelayResult(message, result); }))
+    FRelaySlots.CancelSend(message.Slot);
 }
 
 // The log lines, then the clearing write: the order the exchange's

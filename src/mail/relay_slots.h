@@ -31,6 +31,10 @@ class TRelaySlots {
     return s.MessageId;
   }
 
+  // The send never began (the gateway is closing): the message stays in
+  // its slot for the next run.
+  void CancelSend(uint8_t slot) { bySlot_[slot].Sending = false; }
+
   // The send was refused; returns how many times in a row this same
   // message has now been refused.
   int NoteRefusal(uint8_t slot) {
