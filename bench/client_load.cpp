@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "agent_rig.h"
+#include "busy_line.h"
 #include "line_figures.h"
 #include "link/packet_frame.h"
 #include "load_generator.h"
@@ -48,7 +49,7 @@ struct Options {
   std::string AgentOutput;
   bool Keep = false;
   bool Help = false;
-  std::string Loads = "abcdm";
+  std::string Loads = "abcdml";
   bool Runs(char load) const { return Loads.find(load) != std::string::npos; }
 };
 
@@ -61,7 +62,7 @@ const char* kUsage =
     "  --agent-output PATH  the agent's console output (default: a file in the temporary folder;\n"
     "                       /dev/null is allowed, the answer shares are then not counted)\n"
     "  --keep               keep the temporary folder\n"
-    "  --loads LIST         which loads to run, of abcdm (default all)\n"
+    "  --loads LIST         which loads to run, of abcdml (default all)\n"
     "  --help               this text\n";
 
 bool ParseOptions(int argc, char** argv, Options& o) {
@@ -376,6 +377,7 @@ class Bench {
   void BillingRecords();
   void Forwarded();
   void ManyClients();
+  void BusyLine();
   void ForwardedFastTick();
   void PrintGoals() const;
 
@@ -496,6 +498,21 @@ void Bench::ManyClients() {
                     Fixed(m.PeakMiB, 1) + " MiB peak (VmHWM)", m.PeakMiB < 64});
 }
 
+void Bench::BusyLine() {
+  BusyLineOptions options;
+  options.Seconds = std::max(o_.Seconds, 10.0);
+  const BusyLineFigures f = RunBusyLine(rig_, options);
+  goals_.push_back({"(l) billing requests with clients >= 50% of without",
+                    Fixed(f.BillingBusy, 2) + "/s of " + Fixed(f.BillingIdle, 2) + "/s = " +
+                        Fixed(100 * f.BillingShare(), 0) + "%",
+                    f.BillingShare() >= 0.5});
+  const bool measured = f.ErrIdleMs >= 0;
+  auto seconds = [](double ms) { return ms < 0 ? std::string("none") : Fixed(ms / 1000, 1) + " s"; };
+  goals_.push_back({"(l) \"!Err\" with clients within 2x without",
+                    seconds(f.ErrBusyMs) + " vs " + seconds(f.ErrIdleMs),
+                    measured && f.ErrBusyMs >= 0 && f.ErrBusyMs <= 2 * f.ErrIdleMs, measured});
+}
+
 void Bench::ForwardedFastTick() {
   rig_.StopAgent();
   std::string error;
@@ -534,6 +551,7 @@ int Bench::Run() {
   if (o_.Runs('c')) BillingRecords();
   if (o_.Runs('d')) Forwarded();
   if (o_.Runs('m')) ManyClients();
+  if (o_.Runs('l')) BusyLine();
   // Last: it restarts the agent.
   if (o_.Runs('d')) ForwardedFastTick();
   PrintGoals();

@@ -7,6 +7,8 @@ function(vesta_add_test name)
   add_executable(${name} ${T_SOURCES})
   vesta_warnings(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  # Helpers every test may use (tests/common/temp_folder.h).
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30
     PROPERTIES TIMEOUT 120 ENVIRONMENT "VESTA_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endfunction()

@@ -9,9 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <map>
-#include <set>
-#include <string>
 #include <vector>
 
 #include "codec/data.h"
@@ -49,69 +46,98 @@ class ReadingDesk : public IDeskCalls {
 
 using Op = int (TData::*)(int, uint8_t*, int);
 
+// The codec's stores, each held apart so an operation can be checked to
+// change only its own.
+enum Store { kNone, kConfig, kInfo, kAn, kSw, kPortStruct, kPersonal, kShortMem, kMailboxes, kRing,
+             kSlot, kBlock, kBilling, kStoreCount };
+
 // What each operation may change, builds and answers.
 struct OpRow {
   Op Operation;
-  const char* DecodedStore;  // the store a reply fills, or nullptr
-  int MaxRequest;            // bytes of its request (builders of 0 or 3 say 3)
-  bool ReturnsStatus;        // an error status comes back as the result
+  Store DecodedStore;  // the store a reply fills, or kNone
+  int MaxRequest;      // bytes of its request (builders of 0 or 3 say 3)
+  bool ReturnsStatus;  // an error status comes back as the result
 };
 
 const OpRow kOps[] = {
-    {&TData::AnData, "an", 3, false},
-    {&TData::ConfigData, "config", 1, true},
-    {&TData::QueueData, nullptr, 1, true},
-    {&TData::InfoData, "info", 1, true},
-    {&TData::StatusPollData, nullptr, 3, false},
-    {&TData::BillingData, nullptr, 1, false},
-    {&TData::MailboxListData, "mailboxes", 3, false},
-    {&TData::SwData, "sw", 1, false},
-    {&TData::ClipUdataData, nullptr, 3, true},
-    {&TData::PersonalData, "personal", 3, false},
-    {&TData::ShortMemData, "shortmem", 3, false},
-    {&TData::PortStructData, "portstruct", 3, true},
-    {&TData::CommCommandData, nullptr, kMaxCommCommandPayload, true},
+    {&TData::AnData, kAn, 3, false},
+    {&TData::ConfigData, kConfig, 1, true},
+    {&TData::QueueData, kNone, 1, true},
+    {&TData::InfoData, kInfo, 1, true},
+    {&TData::StatusPollData, kNone, 3, false},
+    {&TData::BillingData, kNone, 1, false},
+    {&TData::MailboxListData, kMailboxes, 3, false},
+    {&TData::SwData, kSw, 1, false},
+    {&TData::ClipUdataData, kNone, 3, true},
+    {&TData::PersonalData, kPersonal, 3, false},
+    {&TData::ShortMemData, kShortMem, 3, false},
+    {&TData::PortStructData, kPortStruct, 3, true},
+    {&TData::CommCommandData, kNone, kMaxCommCommandPayload, true},
 };
 constexpr size_t kOpCount = std::size(kOps);
 constexpr int kModes[] = {cmBuild, cmDecode, cmSkip};
 constexpr uint8_t kCanary = 0xA5;
 
-std::string Bytes(const void* p, size_t n) { return std::string(static_cast<const char*>(p), n); }
+// Every store of the codec as bytes. Taken around every operation, so its
+// buffers are kept from one snapshot to the next: a snapshot copies and
+// does not allocate.
+class Snapshot {
+ public:
+  void Take(const TData& codec) {
+    for (auto& part : parts_) part.clear();
+    Put(kConfig, codec.FConfig.data(), codec.FConfig.size());
+    Put(kInfo, codec.FInfo.data(), codec.FInfo.size());
+    PutAnswer(kAn, codec.FAnData);
+    PutAnswer(kSw, codec.FSwData);
+    Put(kPortStruct, codec.FPortStruct.data(), codec.FPortStruct.size());
+    Put(kPersonal, codec.FPersonal.Data(), kPersonalRecords * kPersonalRecordSize);
+    Put(kShortMem, codec.FShortMem.Data(), kShortMemBlocks * kShortMemBlockSize);
+    PutValue(kMailboxes, codec.FMailboxes.Count());
+    for (int i = 0; i < codec.FMailboxes.Count(); ++i)
+      Put(kMailboxes, &codec.FMailboxes.Entry(i), sizeof(TMailboxEntry));
+    PutValue(kRing, codec.FCommRing.NextSlot());
+    for (int i = 0; i < TCommRing::kSlots; ++i) Put(kRing, codec.FCommRing.Slot(i), sizeof(TStates));
+    PutValue(kSlot, codec.NextStatusSlot());
+    PutValue(kBlock, codec.FBlockIndex);
+    PutValue(kBilling, codec.BillingWriteFailed);
+  }
+  bool Same(const Snapshot& other, Store store) const { return parts_[store] == other.parts_[store]; }
 
-// Every store of the codec by name, as bytes.
-std::map<std::string, std::string> Stores(const TData& codec) {
-  std::map<std::string, std::string> s;
-  s["config"] = Bytes(codec.FConfig.data(), codec.FConfig.size());
-  s["info"] = Bytes(codec.FInfo.data(), codec.FInfo.size());
-  s["an"] = Bytes(codec.FAnData.Data(), codec.FAnData.Length()) + std::to_string(codec.FAnData.Length());
-  s["sw"] = Bytes(codec.FSwData.Data(), codec.FSwData.Length()) + std::to_string(codec.FSwData.Length());
-  s["portstruct"] = Bytes(codec.FPortStruct.data(), codec.FPortStruct.size());
-  s["personal"] = Bytes(codec.FPersonal.Data(), kPersonalRecords * kPersonalRecordSize);
-  s["shortmem"] = Bytes(codec.FShortMem.Data(), kShortMemBlocks * kShortMemBlockSize);
-  std::string mailboxes = std::to_string(codec.FMailboxes.Count());
-  for (int i = 0; i < codec.FMailboxes.Count(); ++i)
-    mailboxes += Bytes(&codec.FMailboxes.Entry(i), sizeof(TMailboxEntry));
-  s["mailboxes"] = mailboxes;
-  std::string ring = std::to_string(codec.FCommRing.NextSlot());
-  for (int i = 0; i < TCommRing::kSlots; ++i) ring += Bytes(codec.FCommRing.Slot(i), sizeof(TStates));
-  s["ring"] = ring;
-  s["slot"] = std::to_string(codec.NextStatusSlot());
-  s["block"] = std::to_string(codec.FBlockIndex);
-  s["billing"] = std::to_string(codec.BillingWriteFailed);
-  return s;
+ private:
+  void Put(Store store, const void* bytes, size_t length) {
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    parts_[store].insert(parts_[store].end(), p, p + length);
+  }
+  template <typename T>
+  void PutValue(Store store, T value) { Put(store, &value, sizeof value); }
+  template <typename Answer>
+  void PutAnswer(Store store, const Answer& answer) {
+    Put(store, answer.Data(), answer.Length());
+    PutValue(store, answer.Length());
+  }
+  std::vector<uint8_t> parts_[kStoreCount];
+};
+
+void CheckOnlyChanged(const Snapshot& before, Snapshot& after, const TData& codec, Store allowed) {
+  after.Take(codec);
+  for (int s = kNone + 1; s < kStoreCount; ++s)
+    if (s != allowed) FUZZ_CHECK(before.Same(after, static_cast<Store>(s)));
 }
 
-void CheckOnlyChanged(const std::map<std::string, std::string>& before, const TData& codec,
-                      std::set<std::string> allowed) {
-  for (const auto& [name, bytes] : Stores(codec))
-    if (!allowed.count(name)) FUZZ_CHECK(before.at(name) == bytes);
-}
+// A build buffer filled with the canary, and a copy to compare its tail
+// with; refilled only where a builder wrote.
+struct CanaryBuffer {
+  CanaryBuffer() : Bytes(kCodecBufferSize, kCanary), Clean(kCodecBufferSize, kCanary) {}
+  std::vector<uint8_t> Bytes, Clean;
+};
 
 void CheckBuild(TData& codec, const OpRow& row, int parameter) {
-  std::vector<uint8_t> buffer(kCodecBufferSize, kCanary);
-  const int length = (codec.*row.Operation)(cmBuild, buffer.data(), parameter);
+  static CanaryBuffer buffer;
+  const int length = (codec.*row.Operation)(cmBuild, buffer.Bytes.data(), parameter);
   FUZZ_CHECK(length >= 0 && length <= row.MaxRequest);
-  FUZZ_CHECK(std::all_of(buffer.begin() + length, buffer.end(), [](uint8_t b) { return b == kCanary; }));
+  FUZZ_CHECK(std::memcmp(buffer.Bytes.data() + length, buffer.Clean.data(),
+                         static_cast<size_t>(kCodecBufferSize - length)) == 0);
+  std::memset(buffer.Bytes.data(), kCanary, static_cast<size_t>(length));
   if (row.Operation == &TData::ShortMemData) FUZZ_CHECK((length > 0) == codec.ShortMemUsed(codec.FBlockIndex));
 }
 
@@ -136,6 +162,8 @@ void CheckDecode(TData& codec, const OpRow& row, const std::vector<uint8_t>& rep
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Snapshot before, after;
+  static std::vector<uint8_t> counts(kCodecBufferSize);
   ReadingDesk desk;
   TData codec;
   codec.SetDesk(&desk);
@@ -148,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> reply(data + at + 3, data + at + 3 + length);
     at += 3 + length;
 
-    const auto before = Stores(codec);
+    before.Take(codec);
     const OpRow& row = kOps[selector % kOpCount];
     const int mode = kModes[(selector / kOpCount) % 3];
     if (selector >= 240) {
@@ -156,11 +184,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!reply.empty()) std::memcpy(&record, reply.data(), std::min(reply.size(), sizeof record));
       const int slot = codec.AddCommCommand(record);
       FUZZ_CHECK(slot >= 0 && slot < TCommRing::kSlots);
-      CheckOnlyChanged(before, codec, {"ring"});
+      CheckOnlyChanged(before, after, codec, kRing);
       CheckBuild(codec, kOps[kOpCount - 1], slot);
     } else if (mode == cmBuild) {
       CheckBuild(codec, row, static_cast<int>(length));
-      CheckOnlyChanged(before, codec, {row.Operation == &TData::StatusPollData ? "slot" : ""});
+      CheckOnlyChanged(before, after, codec, row.Operation == &TData::StatusPollData ? kSlot : kNone);
     } else {
       const int result = (codec.*row.Operation)(mode, reply.data(), static_cast<int>(reply.size()));
       if (mode == cmDecode) CheckDecode(codec, row, reply, result);
@@ -168,9 +196,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(result == (codec.FBlockIndex < kShortMemBlocks ? BlockMore : BlockDone));
       if (mode == cmSkip && row.Operation == &TData::PersonalData)
         FUZZ_CHECK(result == (codec.FBlockIndex < codec.PersonalCount() - 1 ? BlockMore : BlockDone));
-      CheckOnlyChanged(before, codec, {mode == cmDecode && row.DecodedStore ? row.DecodedStore : ""});
+      CheckOnlyChanged(before, after, codec, mode == cmDecode ? row.DecodedStore : kNone);
     }
-    std::vector<uint8_t> counts(kCodecBufferSize);
     FUZZ_CHECK(codec.MailboxCountsData(counts.data()) == 3 + 4 * codec.FMailboxes.Count());
     FUZZ_CHECK(codec.FMailboxes.Count() <= TMailboxTable::kCapacity);
     FUZZ_CHECK(codec.FAnData.Length() <= 256 && codec.FSwData.Length() <= 12);

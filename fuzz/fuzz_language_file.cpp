@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "fuzz_temp_file.h"
 #include "language/nls.h"
 #include "platform/form.h"
 #include "platform/ini_file.h"
@@ -137,13 +136,13 @@ void CheckNumberedTexts(TNLS& nls, const TIniFile& file) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < kTagCount) return 0;
-  const auto folder = FuzzFolder();
-  WriteBytes(folder / "VAgent.Fz",
-             std::string(reinterpret_cast<const char*>(data + kTagCount), size - kTagCount));
-  const TIniFile file((folder / "VAgent.Fz").string());
+  // The file is held in memory; it is read by the rules of a file on disk.
+  const std::string text(reinterpret_cast<const char*>(data + kTagCount), size - kTagCount);
+  const TIniFile file = TIniFile::FromText(text);
   const Oracle oracle(file);
 
-  TNLS nls(folder.string());
+  TNLS nls("");
+  nls.SetFileText(text);
   nls.SetLanguage("Fz");
   nls.LoadTexts();
   nls.CloseFile();

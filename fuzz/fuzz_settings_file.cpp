@@ -1,5 +1,6 @@
 // The settings file reader and writer (TIniFile) on arbitrary file content.
-// Input: a section choice, a key choice, a value seed, then the file.
+// Input: a section choice, a key choice, a value seed, then the file,
+// held in memory.
 // Properties: a number reads as the whole-number rule says (checked against
 // a reference reading); every key listed in a section reads back as listed;
 // a written value reads back, and the write changes or adds exactly its own
@@ -12,7 +13,6 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "fuzz_temp_file.h"
 #include "platform/ini_file.h"
 
 namespace {
@@ -129,9 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   value += "V";
   const std::string content(reinterpret_cast<const char*>(data + 3), size - 3);
 
-  const auto path = FuzzFolder() / "settings.INI";
-  WriteBytes(path, content);
-  TIniFile ini(path.string());
+  // Held in memory: the reading and writing rules are those of a file.
+  TIniFile ini = TIniFile::FromText(content);
   CheckSection(ini, section);
   CheckSection(ini, kSections[data[1] % std::size(kSections)]);
   CheckNumbersOf(ini, section, key);
@@ -140,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool sectionExisted = ini.SectionExists(section);
   FUZZ_CHECK(ini.WriteString(section, key, value));
   FUZZ_CHECK(ini.ReadString(section, key, "\x01") == value);
-  const auto after = Lines(ReadBytes(path));
+  const auto after = Lines(ini.Text());
   if (sectionExisted) {
     FUZZ_CHECK(OneLineWritten(before, after, "=" + value));
   } else {

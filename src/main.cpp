@@ -13,6 +13,7 @@
 #include "dialogs/version_text.h"
 #include "platform/application.h"
 #include "platform/qt/qt_backend.h"
+#include "platform/service_watchdog.h"
 #include "service/nt_service.h"
 #include "service/services.h"
 
@@ -40,7 +41,8 @@ int RunAsService(QtBackend& backend, TApplication& application) {
              aboutBox = std::make_unique<TAboutBox>(form->FNls.get());
            },
        .RunMessageLoop = [&application] { application.Run(); },
-       .TerminateApplication = [&application] { application.Terminate(0); }});
+       .TerminateApplication = [&application] { application.Terminate(0); }},
+      WatchdogPingIntervalMs());
   int result = service.ServiceMain();
   // Stopped by the service control: destroyed without FormClose.
   if (form) form->FormDestroy();

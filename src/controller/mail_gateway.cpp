@@ -10,7 +10,9 @@
 
 TMailHooks TMainForm::MailHooks() {
   return {[this](const std::string& tag, const std::string& text) { LogEvent(tag, text); },
-          [this](SectionTextNumber number) { return FNls->ReadText(number); }, [this] { return Extent; }};
+          [this](SectionTextNumber number) { return FNls->ReadText(number); }, [this] { return Extent; },
+          [](std::function<void()> fn) { Application->Backend().Post(std::move(fn)); },
+          [] { return Application->Now(); }};
 }
 
 void TMainForm::StartMailGateway(const TIniFile& ini) {
@@ -66,35 +68,68 @@ void TMainForm::HandleStatusPollReply(const uint8_t* payload, int n) {
     if (Com_PureIn) LogEvent("<COM", Text(txStatusNoEvent));
     return;
   }
-  // A type the agent does not know is cleared without a mail.
-  if (IsKnownAddressType(message.AddressType) && !RelayStatusMessage(message)) return;
-  FRefusedMessages.Forget(message.Slot);
-  ClearMessageSlot(message.Slot);
+  // While its send runs, or its clearing write is due, the message is not
+  // sent again. A type the agent does not know is cleared without a mail.
+  if (!FRelaySlots.Busy(message.Slot)) {
+    if (IsKnownAddressType(message.AddressType))
+      RelayStatusMessage(message);
+    else
+      FRelaySlots.MarkForClearing(message.Slot);
+  }
+  SendSlotClearings();
 }
 
-// Hands the message to the mail gateway. False when it was refused and is
-// to stay in its slot for another try.
-bool TMainForm::RelayStatusMessage(const TStatusMessage& message) {
+void TMainForm::RelayStatusMessage(const TStatusMessage& message) {
+  const std::string whole = message.AddressType + message.Address + '\n' + message.Subject + '\n' + message.Text;
+  const std::string id = FRelaySlots.BeginSend(
+      message.Slot, whole, [&] { return FMail ? FMail->NewMessageId("slot" + std::to_string(message.Slot)) : ""; });
+  const TOutgoingMail mail{message.Address, message.AddressType, message.Subject, message.Text, 49, id};
+  // Without a gateway the message is only logged and cleared.
+  if (!FMail || !FMail->Ready()) {
+    RelayResult(message, 0);
+    return;
+  }
+  if (!FMail->SendStatusMessage(mail, [this, message](int result) { RelayResult(message, result); }))
+    FRelaySlots.CancelSend(message.Slot);
+}
+
+// The log lines, then the clearing write: the order the exchange's
+// messages have always had, now that the result is known.
+void TMainForm::RelayResult(const TStatusMessage& message, int result) {
+  LogRelayedMessage(message);
+  if (result == 0) {
+    FRelaySlots.MarkForClearing(message.Slot);
+  } else {
+    const std::string whole = AddressTypeName(message.AddressType, Text(txLocalMessageKind), Text(txVoiceMessageKind)) +
+                              " to " + message.Address + ", subject \"" + message.Subject + "\", text \"" +
+                              message.Text + "\"";
+    const int refusals = FRelaySlots.NoteRefusal(message.Slot);
+    if (refusals < TRelaySlots::kMaxTries) {
+      LogEvent("!Err", "Mail refused by the mail gateway (" + std::to_string(result) + "), kept in slot " +
+                           std::to_string(message.Slot) + " to try again: " + whole);
+      return;
+    }
+    LogEvent("!Err", "Mail refused " + std::to_string(refusals) + " times, cleared from slot " +
+                         std::to_string(message.Slot) + " and not sent: " + whole);
+    FRelaySlots.MarkForClearing(message.Slot);
+  }
+  // Between two requests the write goes out now; else after the next reply.
+  if (FLinkState == lsIdle && !TickBusy && CommPax1->Enabled()) {
+    SendSlotClearings();
+    FLinkState = lsIdle;
+  }
+}
+
+void TMainForm::LogRelayedMessage(const TStatusMessage& message) {
   const std::string typeName =
       AddressTypeName(message.AddressType, Text(txLocalMessageKind), Text(txVoiceMessageKind));
   if (Com_In) LogEvent("<COM", "TRAP: " + typeName + " to " + message.Address);
   LogEvent(">602", "Mail: " + message.Subject + " to " + message.Address);
-  if (!FMail || !FMail->Ready()) return true;
-  const int result =
-      FMail->SendStatusMessage(message.Address, message.AddressType, message.Subject, message.Text, 49);
-  if (result == 0) return true;
-  const std::string whole = typeName + " to " + message.Address + ", subject \"" + message.Subject +
-                            "\", text \"" + message.Text + "\"";
-  const int refusals = FRefusedMessages.NoteRefusal(
-      message.Slot, message.AddressType + message.Address + '\n' + message.Subject + '\n' + message.Text);
-  if (refusals < TRefusedMessages::kMaxTries) {
-    LogEvent("!Err", "Mail refused by the mail gateway (" + std::to_string(result) + "), kept in slot " +
-                         std::to_string(message.Slot) + " to try again: " + whole);
-    return false;
-  }
-  LogEvent("!Err", "Mail refused " + std::to_string(refusals) + " times, cleared from slot " +
-                       std::to_string(message.Slot) + " and not sent: " + whole);
-  return true;
+}
+
+// Like the clearing write after a reply, none awaits its answer.
+void TMainForm::SendSlotClearings() {
+  for (uint8_t slot : FRelaySlots.TakeSlotsToClear()) ClearMessageSlot(slot);
 }
 
 void TMainForm::ClearMessageSlot(uint8_t slot) {

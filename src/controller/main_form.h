@@ -23,7 +23,7 @@
 #include "log/log_fold.h"
 #include "link/commpax.h"
 #include "mail/mail602.h"
-#include "mail/refused_messages.h"
+#include "mail/relay_slots.h"
 #include "mail/status_message.h"
 #include "platform/backend.h"
 #include "platform/controls.h"
@@ -150,7 +150,13 @@ class TMainForm : public TForm {
   void HandleStatusPollReply(const uint8_t* payload, int n);
   void HandleMailboxCountsReply(const uint8_t* payload, int n);
   void ClearMessageSlot(uint8_t slot);
-  bool RelayStatusMessage(const TStatusMessage& message);
+  // Hands a message the exchange holds to the mail gateway; its result
+  // comes back to RelayResult.
+  void RelayStatusMessage(const TStatusMessage& message);
+  void RelayResult(const TStatusMessage& message, int result);
+  void LogRelayedMessage(const TStatusMessage& message);
+  // The clearing writes of the slots done with, while the line is free.
+  void SendSlotClearings();
   void StartMailGateway(const TIniFile& ini);
   TMailHooks MailHooks();
 
@@ -276,7 +282,7 @@ class TMainForm : public TForm {
   // (monotonic ms).
   int64_t FAnAskedAtMs = 0, FSwAskedAtMs = 0;
   TBillingList FBillingList;
-  TRefusedMessages FRefusedMessages;
+  TRelaySlots FRelaySlots;
   TLastingFailure FBillingFileFailure;
   // Client requests dropped, by why.
   TLossEpisode FQueueFullDrops, FLinkDownDrops, FQueueRestartDrops;

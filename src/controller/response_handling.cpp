@@ -36,6 +36,8 @@ void TMainForm::CommPax1RxPacket(TCommPax&, int count, const uint8_t* data) {
   std::unique_ptr<TRequestRecord> request = TakePendingRequest(data[0]);
   if (!request) return;
   HandleReply(*request, data + 1, count - 1);
+  // Mails whose results came while this request was on the line.
+  SendSlotClearings();
   FLinkState = lsIdle;
   if (FCacheSize != 0 && IsCacheable(request->Letter))
     StoreAnswer(request->Data, request->Length, count - 1, data + 1);

@@ -2,7 +2,9 @@
 
 #include "platform/form.h"
 
-void TNLS::OpenFile() { FIniFile = std::make_unique<TIniFile>(FileName()); }
+void TNLS::OpenFile() {
+  FIniFile = std::make_unique<TIniFile>(fileText_ ? TIniFile::FromText(*fileText_) : TIniFile(FileName()));
+}
 
 void TNLS::SetLanguage(const std::string& name) {
   FLanguage = name;

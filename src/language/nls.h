@@ -4,6 +4,7 @@
 // the Tags of their controls. A missing file or key is no error: every
 // lookup then falls back to its default.
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -20,7 +21,10 @@ class TNLS {
 
   const std::string& Language() const { return FLanguage; }
   std::string FileName() const { return directory_ + "/VAgent." + FLanguage; }
-  bool FileExists() const { return TIniFile(FileName()).FileExists(); }
+  bool FileExists() const { return fileText_ || TIniFile(FileName()).FileExists(); }
+  // The language file given as its text: every open reads this text
+  // instead of the file beside the executable.
+  void SetFileText(std::string text) { fileText_ = std::move(text); }
 
   void OpenFile();
   void SetLanguage(const std::string& name);
@@ -43,6 +47,7 @@ class TNLS {
   void TranslatePageControl(TComponent& pages);
 
   std::string directory_;
+  std::optional<std::string> fileText_;
   std::unique_ptr<TIniFile> FIniFile;
   TStringList FTexts;
   // Every log line asks for texts: the line of each number (the first

@@ -53,6 +53,7 @@
   X(txVersionOk, 145)                                                                            \
   X(txBillingFileError, 146)                                                                     \
   X(txQueueRequest, 147)          /* request 'F' */                                             \
+  X(txServiceWorking, 148)        /* the service dialog while systemctl is asked */            \
   X(txSettingsNotSaved, 160)      /* before the file and the system's reason */                 \
   X(txAccessDenied, 200)          /* instead of the system's "permission denied" */
 

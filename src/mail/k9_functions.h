@@ -1,6 +1,6 @@
 #pragma once
 // The ten entry points of the mail-gateway library, in the order they are
-// looked up.
+// looked up, and the optional sending call that carries a Message-ID.
 #include "platform/shared_library.h"
 #include "vesta/agentk9.h"
 
@@ -15,10 +15,15 @@ struct TK9Functions {
   DeInicializaceK9Komunikace_t DeInicializaceK9Komunikace = nullptr;
   SetDebugLevel_t SetDebugLevel = nullptr;
   ZastavAkci_t ZastavAkci = nullptr;
+  // Optional: null when the library lacks it, and PosliStavovouZpravu
+  // sends instead.
+  PosliStavovouZpravuId_t PosliStavovouZpravuId = nullptr;
 };
 
-// Looks the names up in order; stops at the first one missing.
+// Looks the ten names up in order; stops at the first one missing. The
+// optional name is looked up as well.
 inline bool LookUpK9Functions(TSharedLibrary& library, TK9Functions& f) {
+  library.LookUpOptional("PosliStavovouZpravuId", f.PosliStavovouZpravuId);
   return library.LookUp("NactiZmenyVeSchrance", f.NactiZmenyVeSchrance) &&
          library.LookUp("PotvrdPreneseniZmenVeSchrance", f.PotvrdPreneseniZmenVeSchrance) &&
          library.LookUp("RychlyTestZmenVeSchrankach", f.RychlyTestZmenVeSchrankach) &&

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "mail/password_scrambler.h"
+#include "platform/host_name.h"
 #include "platform/ini_file.h"
 #include "platform/private_folder.h"
 #include "platform/utf8_text.h"
@@ -17,15 +18,16 @@ bool ParseHex(std::string text, uint32_t& value) {
 }
 }  // namespace
 
-TMail602::TMail602(const std::string& folder, TMailHooks hooks) : hooks_(std::move(hooks)) {
+TMail602::TMail602(const std::string& folder, TMailHooks hooks)
+    : hooks_(std::move(hooks)), messageIds_(LocalHostName(), hooks_.Now) {
   library_ = std::make_unique<TSharedLibrary>(folder, AGENTK9_LIBRARY_NAME);
   ready_ = library_->Loaded() && LookUpK9Functions(*library_, k9_);
 }
 
 TMail602::TMail602(const TK9Functions& functions, TMailHooks hooks)
-    : k9_(functions), hooks_(std::move(hooks)), ready_(true) {}
+    : k9_(functions), hooks_(std::move(hooks)), ready_(true), messageIds_(LocalHostName(), hooks_.Now) {}
 
-TMail602::~TMail602() = default;
+TMail602::~TMail602() { JoinSender(); }
 
 std::string TMail602::LoadError() const { return library_ ? library_->Error() : std::string(); }
 
@@ -96,37 +98,63 @@ bool TMail602::InitMailGateway() {
   ready_ = k9_.InicializaceK9Komunikace(ConfigPath.c_str(), User.c_str(), WorkDirectory.c_str(),
                                         Password.c_str()) == 0;
   initialised_ = ready_;
+  if (ready_ && hooks_.Post) sender_ = std::make_unique<TWorkerThread>(hooks_.Post);
   return ready_;
 }
 
 // Only a library that was initialised has anything to stop or shut down.
 void TMail602::StopMailAction() {
-  if (ready_ && initialised_) k9_.ZastavAkci();
+  if (!ready_ || !initialised_) return;
+  if (sender_) sender_->DropQueued();
+  k9_.ZastavAkci();
+  stopped_ = true;
+}
+
+// A send still running holds the library: it is cut short and waited for.
+void TMail602::JoinSender() {
+  if (!sender_) return;
+  if (!stopped_ && sender_->Running()) StopMailAction();
+  sender_->Join();
 }
 
 void TMail602::ShutdownMailGateway() {
+  JoinSender();
   if (ready_ && initialised_) k9_.DeInicializaceK9Komunikace();
   initialised_ = false;
 }
 
-int TMail602::SendTrap(TTrapKind kind) {
-  if (!ready_) return -1;
+bool TMail602::SendTrap(TTrapKind kind) {
+  if (!ready_) return false;
   const std::string* message = kind == trapFailure    ? &MessageComOff
                                : kind == trapRecovery ? &MessageComOn
                                                       : nullptr;
   // An emptied message text switches its trap off.
-  if (!message || message->empty()) return -1;
-  const int result = SendStatusMessage(TrapAddress, TrapAddressType, TrapSubject, *message, 1);
-  if (result == 0)
-    Log("Mail", TrapAddress + " > " + *message);
-  else
-    Log("!Err", "Mail " + TrapAddress + " > " + *message + ": refused by the mail gateway (" +
-                    std::to_string(result) + ")");
-  return result;
+  if (!message || message->empty()) return false;
+  TOutgoingMail trap{TrapAddress, TrapAddressType, TrapSubject, *message, 1,
+                     NewMessageId("trap" + std::to_string(kind))};
+  return SendStatusMessage(trap, [this, trap](int result) { LogTrapResult(trap, result); });
 }
 
-int TMail602::SendStatusMessage(const std::string& address, char type, const std::string& subject,
-                                const std::string& text, char flag) {
-  if (!ready_) return -1;
-  return k9_.PosliStavovouZpravu(address.c_str(), type, subject.c_str(), text.c_str(), flag);
+void TMail602::LogTrapResult(const TOutgoingMail& trap, int result) const {
+  if (result == 0)
+    Log("Mail", trap.Address + " > " + trap.Text);
+  else
+    Log("!Err", "Mail " + trap.Address + " > " + trap.Text + ": refused by the mail gateway (" +
+                    std::to_string(result) + ")");
+}
+
+bool TMail602::SendStatusMessage(const TOutgoingMail& mail, std::function<void(int result)> done) {
+  if (!ready_ || !initialised_ || stopped_ || !sender_) return false;
+  if (sender_->Run<int>([this, mail] { return CallSend(mail); }, done)) return true;
+  // The sending thread is that far behind: the mail is not handed over.
+  done(kMailQueueFull);
+  return true;
+}
+
+int TMail602::CallSend(const TOutgoingMail& mail) const {
+  if (k9_.PosliStavovouZpravuId)
+    return k9_.PosliStavovouZpravuId(mail.Address.c_str(), mail.Type, mail.Subject.c_str(), mail.Text.c_str(),
+                                     mail.Flag, mail.MessageId.c_str());
+  return k9_.PosliStavovouZpravu(mail.Address.c_str(), mail.Type, mail.Subject.c_str(), mail.Text.c_str(),
+                                 mail.Flag);
 }

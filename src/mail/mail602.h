@@ -3,7 +3,9 @@
 // holds the gateway's and the local traps' settings, keeps the exchange's
 // mailbox counts in step with the mailboxes and sends traps. When the
 // library is missing or refuses to start the object is not ready and every
-// mail feature is skipped.
+// mail feature is skipped. Mails are handed to the library on a sending
+// thread of their own (sendmail may take its time); each result comes back
+// on the main thread.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +15,9 @@
 
 #include "language/text_numbers.h"
 #include "mail/k9_functions.h"
+#include "mail/message_ids.h"
+#include "platform/datetime.h"
+#include "platform/worker_thread.h"
 
 class TData;
 class TIniFile;
@@ -26,7 +31,25 @@ struct TMailHooks {
   std::function<std::string(SectionTextNumber)> ReadText;
   // Extended logging of the mailbox cycle ([Log] Extent).
   std::function<bool()> Extent;
+  // Thread-safe: runs a function on the main thread (the results of sends).
+  std::function<void(std::function<void()>)> Post;
+  // The platform's clock, for the Message-IDs.
+  std::function<TDateTime()> Now;
 };
+
+// One mail for the library's sending call.
+struct TOutgoingMail {
+  std::string Address;
+  char Type = 0;
+  std::string Subject, Text;
+  char Flag = 0;
+  // Without the angle brackets; empty: the library makes one.
+  std::string MessageId;
+};
+
+// The result of a mail that was never handed to the library: too many
+// mails wait for the sending thread.
+constexpr int kMailQueueFull = -2;
 
 class TMail602 {
  public:
@@ -47,19 +70,28 @@ class TMail602 {
   void SaveTrapSettings(TIniFile& ini) const;
   // Initialises the library; a refusal leaves the gateway not ready.
   bool InitMailGateway();
+  // Drops the mails not yet handed over and cuts a send in progress short.
   void StopMailAction();
+  // Waits for the sending thread (cutting its send short when
+  // StopMailAction has not), then shuts the library down.
   void ShutdownMailGateway();
 
   // One mailbox cycle: true when the counts in data were brought up to date
   // and the 'M' packet is to be sent.
   bool ReadMailboxChanges(TData& data);
 
-  // A local trap; returns the library's result (0 = sent), or -1 when
-  // nothing was to be sent.
-  int SendTrap(TTrapKind kind);
-  // 0 = handed over; -1 when the gateway is not ready.
-  int SendStatusMessage(const std::string& address, char type, const std::string& subject,
-                        const std::string& text, char flag);
+  // A local trap, with a Message-ID of its own; false when nothing was to
+  // be sent. Its log line follows the library's result.
+  bool SendTrap(TTrapKind kind);
+  // Hands mail to the library on the sending thread; done runs later on the
+  // main thread with the library's result (0 = sent), unless the gateway
+  // has gone by then, or at once with kMailQueueFull. False, and done never runs, when the
+  // gateway is not ready or has been stopped.
+  bool SendStatusMessage(const TOutgoingMail& mail, std::function<void(int result)> done);
+  // A send is waiting, running, or its result is on its way.
+  bool Sending() const { return sender_ && sender_->Busy(); }
+  // A new Message-ID; what says what is sent ("slot2").
+  std::string NewMessageId(const std::string& what) { return messageIds_.Make(what); }
 
   // Settings; the capacities are in characters.
   static constexpr size_t kPathCapacity = 100, kPasswordCapacity = 20, kTextCapacity = 100,
@@ -86,6 +118,10 @@ class TMail602 {
   bool ForgetMessage(uint32_t number, char& type);
   bool Extent() const { return hooks_.Extent && hooks_.Extent(); }
   void Log(const std::string& tag, const std::string& text) const;
+  void JoinSender();
+  // On the sending thread.
+  int CallSend(const TOutgoingMail& mail) const;
+  void LogTrapResult(const TOutgoingMail& trap, int result) const;
 
   std::unique_ptr<TSharedLibrary> library_;
   // The work directory when the settings name none; made private at start.
@@ -94,5 +130,9 @@ class TMail602 {
   TMailHooks hooks_;
   bool ready_ = false;
   bool initialised_ = false;
+  bool stopped_ = false;
   CycleTexts texts_;
+  TMessageIds messageIds_;
+  // Made when the library is initialised; the one thread that sends.
+  std::unique_ptr<TWorkerThread> sender_;
 };

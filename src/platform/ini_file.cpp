@@ -21,9 +21,17 @@ constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 namespace {
 
+// The first character that is no blank, or '\0' for a blank line.
+char FirstNonBlank(const std::string& line) {
+  for (char c : line)
+    if (static_cast<unsigned char>(c) > ' ') return c;
+  return '\0';
+}
+
 std::optional<std::string> SectionNameOf(const std::string& line) {
+  // Most lines are told apart without a copy.
+  if (FirstNonBlank(line) != '[') return std::nullopt;
   std::string t = TrimBlanks(line);
-  if (t.empty() || t[0] != '[') return std::nullopt;
   auto close = t.find(']');
   if (close == std::string::npos) return TrimBlanks(t.substr(1));
   return TrimBlanks(t.substr(1, close - 1));
@@ -231,7 +239,29 @@ struct TIniFile::Content {
   }
 };
 
+TIniFile TIniFile::FromText(std::string text) {
+  TIniFile ini("");
+  ini.text_ = text;
+  ini.memory_ = Parse(std::move(text));
+  return ini;
+}
+
+std::shared_ptr<const TIniFile::Content> TIniFile::Parse(std::string all) {
+  auto c = std::make_shared<Content>();
+  c->exists = true;
+  c->byteOrderMark = all.compare(0, 3, kByteOrderMark) == 0;
+  if (c->byteOrderMark) all.erase(0, 3);
+  c->cp1250 = !IsValidUtf8(all);
+  c->raw = SplitLines(all);
+  // Converted once as a whole: line ends are the same bytes in both.
+  if (c->cp1250) c->decoded = SplitLines(Cp1250ToUtf8(all));
+  if (c->decoded.size() != c->raw.size()) c->decoded.resize(c->raw.size());
+  c->Index();
+  return c;
+}
+
 bool TIniFile::FileExists() const {
+  if (memory_) return true;
   struct stat st {};
   return stat(fileName_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -240,6 +270,7 @@ bool TIniFile::Exists() const { return Load()->exists; }
 int TIniFile::LoadError() const { return Load()->error; }
 
 std::shared_ptr<const TIniFile::Content> TIniFile::Load() const {
+  if (memory_) return memory_;
   struct stat st {};
   if (stat(fileName_.c_str(), &st) != 0) {
     cache_ = std::make_shared<Content>();
@@ -249,23 +280,16 @@ std::shared_ptr<const TIniFile::Content> TIniFile::Load() const {
   const FileStamp stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
   // Read again only when the file has changed since.
   if (cache_ && stamp == stamp_) return cache_;
-  auto c = std::make_shared<Content>();
-  c->exists = true;
   std::string all;
-  if (!ReadWholeFile(fileName_, all, c->error)) {
-    cache_ = c;
-    stamp_ = stamp;
-    return cache_;
+  int error = 0;
+  if (!ReadWholeFile(fileName_, all, error)) {
+    auto unreadable = std::make_shared<Content>();
+    unreadable->exists = true;
+    unreadable->error = error;
+    cache_ = unreadable;
+  } else {
+    cache_ = Parse(std::move(all));
   }
-  c->byteOrderMark = all.compare(0, 3, kByteOrderMark) == 0;
-  if (c->byteOrderMark) all.erase(0, 3);
-  c->cp1250 = !IsValidUtf8(all);
-  c->raw = SplitLines(all);
-  // Converted once as a whole: line ends are the same bytes in both.
-  if (c->cp1250) c->decoded = SplitLines(Cp1250ToUtf8(all));
-  if (c->decoded.size() != c->raw.size()) c->decoded.resize(c->raw.size());
-  c->Index();
-  cache_ = c;
   stamp_ = stamp;
   return cache_;
 }
@@ -343,11 +367,19 @@ bool TIniFile::WriteString(const std::string& section, const std::string& key,
   // Written back as it was stored, byte order mark included.
   std::string text = c.byteOrderMark ? kByteOrderMark : "";
   for (auto& line : c.raw) text += line + "\r\n";
+  // A new file that holds the mail gateway's password is its owner's alone.
+  return Store(text, c.sections.count("m602") != 0 || SameTextAscii(section, "M602"));
+}
+
+bool TIniFile::Store(const std::string& text, bool secret) {
+  if (memory_) {
+    text_ = text;
+    memory_ = Parse(text);
+    return true;
+  }
+  cache_.reset();
   // Installed, the settings file is a link to the administrator's copy: the
   // write goes through it.
-  cache_.reset();
-  // A new file that holds the mail gateway's password is its owner's alone.
-  const bool secret = c.sections.count("m602") != 0 || SameTextAscii(section, "M602");
   if (ReplaceFileContents(fileName_, text, secret ? 0600 : 0666)) return true;
   if (writeError_ == 0) writeError_ = errno != 0 ? errno : EIO;
   return false;
@@ -362,6 +394,7 @@ bool TIniFile::WriteBool(const std::string& section, const std::string& key, boo
 }
 
 bool TIniFile::RestrictToOwnerAndGroup() {
+  if (memory_) return true;  // no file anyone could read
   struct stat st {};
   return ::stat(fileName_.c_str(), &st) == 0 && ::chmod(fileName_.c_str(), st.st_mode & 0770) == 0;
 }

@@ -6,6 +6,8 @@
 // it has changed); a write changes one line and keeps every other line byte
 // for byte. Written files end lines with CR LF.
 // A file that is not valid UTF-8 is read (and written) as code page 1250.
+// FromText holds the same content in memory instead, read and written by
+// the same rules without touching a disk.
 #include <sys/types.h>
 
 #include <functional>
@@ -18,6 +20,11 @@
 class TIniFile {
  public:
   explicit TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
+  // Settings given as the text of a file; writes change the text.
+  static TIniFile FromText(std::string text);
+
+  // The text held in memory, as the writes left it (FromText only).
+  const std::string& Text() const { return text_; }
 
   const std::string& FileName() const { return fileName_; }
   // A regular file of that name exists.
@@ -64,11 +71,17 @@ class TIniFile {
     long Nanoseconds = 0;
     bool operator==(const FileStamp&) const = default;
   };
+  static std::shared_ptr<const Content> Parse(std::string all);
+  // The content to read: the text held in memory, or the file as it is now.
   std::shared_ptr<const Content> Load() const;
+  bool Store(const std::string& text, bool secret);
   std::string fileName_;
   mutable std::shared_ptr<const Content> cache_;
   mutable FileStamp stamp_;
   int writeError_ = 0;
+  // FromText: the text and its parsed content; they change only by writes.
+  std::string text_;
+  std::shared_ptr<const Content> memory_;
 };
 
 // Parses a whole decimal integer (optionally signed; "$1F" and "0x1F" as hex,

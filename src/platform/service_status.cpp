@@ -73,3 +73,5 @@ TSdNotifySink::TSdNotifySink() {
 bool TSdNotifySink::SetServiceStatus(const TServiceStatusRecord& status, int& error) {
   return SdNotify(address_, NotifyMessage(status), error);
 }
+
+bool TSdNotifySink::PingWatchdog(int& error) { return SdNotify(address_, "WATCHDOG=1\n", error); }

@@ -38,6 +38,9 @@ class IServiceStatusSink {
   virtual ~IServiceStatusSink() = default;
   // False with an errno value when the report could not be delivered.
   virtual bool SetServiceStatus(const TServiceStatusRecord& status, int& error) = 0;
+  // Tells the watchdog the service lives (WATCHDOG=1); false with an errno
+  // value when that could not be delivered.
+  virtual bool PingWatchdog(int& error) = 0;
 };
 
 // Sends one datagram to a notification socket: a path, or an abstract
@@ -50,6 +53,7 @@ class TSdNotifySink final : public IServiceStatusSink {
  public:
   TSdNotifySink();
   bool SetServiceStatus(const TServiceStatusRecord& status, int& error) override;
+  bool PingWatchdog(int& error) override;
 
  private:
   std::string address_;

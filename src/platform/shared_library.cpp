@@ -18,8 +18,12 @@ TSharedLibrary::~TSharedLibrary() {
   if (handle_) dlclose(handle_);
 }
 
+void* TSharedLibrary::FindSymbol(const char* name) const {
+  return handle_ ? dlsym(handle_, name) : nullptr;
+}
+
 void* TSharedLibrary::Symbol(const char* name) {
-  void* symbol = handle_ ? dlsym(handle_, name) : nullptr;
+  void* symbol = FindSymbol(name);
   if (!symbol && handle_) error_ = std::string("missing ") + name;
   return symbol;
 }

@@ -25,11 +25,20 @@ class TSharedLibrary {
     return symbol != nullptr;
   }
 
+  // The same for a name the library may lack: no error when it does.
+  template <typename Fn>
+  bool LookUpOptional(const char* name, Fn& entry) {
+    void* symbol = FindSymbol(name);
+    if (symbol) entry = reinterpret_cast<Fn>(symbol);
+    return symbol != nullptr;
+  }
+
   // The folder of the running executable.
   static std::string ExecutableFolder();
 
  private:
   void* Symbol(const char* name);
+  void* FindSymbol(const char* name) const;
   void* handle_ = nullptr;
   std::string error_;
 };

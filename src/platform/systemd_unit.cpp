@@ -42,6 +42,8 @@ bool ServiceUnitText(const std::string& executable, std::string& unit) {
       "RestartSec=5\n"
       // A descriptor for every client connection: thousands at once.
       "LimitNOFILE=65536\n"
+      // A main loop that hangs stops its pings: systemd restarts it.
+      "WatchdogSec=30s\n"
       "SupplementaryGroups=dialout\n"
       // The mail gateway's default work folder is $XDG_CACHE_HOME/vesta-agent:
       // root's own cache folder lies under ProtectHome=, so systemd makes

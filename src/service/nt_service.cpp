@@ -1,13 +1,14 @@
 #include "service/nt_service.h"
 
+#include "platform/service_watchdog.h"
 #include "service/event_log.h"
 
 namespace {
 constexpr int kStartWaitHintMs = 3000;
 }
 
-TNTService::TNTService(IServiceStatusSink& sink, TServiceProgram program)
-    : sink_(sink), program_(std::move(program)) {}
+TNTService::TNTService(IServiceStatusSink& sink, TServiceProgram program, int watchdogIntervalMs)
+    : sink_(sink), program_(std::move(program)), watchdogIntervalMs_(watchdogIntervalMs) {}
 
 int TNTService::ServiceMain() {
   bool registered = program_.RegisterCtrlHandler(
@@ -23,8 +24,21 @@ int TNTService::RunService() {
   if (!ReportServiceStatus(SERVICE_START_PENDING, kStartWaitHintMs)) return -1;
   program_.CreateForms();
   if (!ReportServiceStatus(SERVICE_RUNNING, kStartWaitHintMs)) return -2;
+  // Pings come from the message loop itself: a loop that hangs stops them.
+  TServiceWatchdog watchdog(watchdogIntervalMs_, [this] { PingWatchdog(); });
   program_.RunMessageLoop();
   return 0;
+}
+
+void TNTService::PingWatchdog() {
+  int error = 0;
+  const bool delivered = sink_.PingWatchdog(error);
+  if (delivered == !pingFailed_) return;
+  pingFailed_ = !delivered;
+  if (pingFailed_)
+    ReportToEventLog("Watchdog notification failed", TEventType::Error, error);
+  else
+    ReportToEventLog("Watchdog notification delivered again", TEventType::Information);
 }
 
 void TNTService::ServiceCtrlHandler(int control) {

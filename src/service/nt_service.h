@@ -20,7 +20,9 @@ struct TServiceProgram {
 
 class TNTService {
  public:
-  TNTService(IServiceStatusSink& sink, TServiceProgram program);
+  // watchdogIntervalMs: how often the message loop tells the watchdog it
+  // lives (WatchdogPingIntervalMs); 0 for no watchdog.
+  TNTService(IServiceStatusSink& sink, TServiceProgram program, int watchdogIntervalMs = 0);
 
   // 0 after a stop; the result of RunService, or -3 when the handler
   // could not be registered or the first report failed.
@@ -30,6 +32,9 @@ class TNTService {
   void ServiceCtrlHandler(int control);
   void StopApplication();
   bool ReportServiceStatus(int state, int waitHint);
+  // One WATCHDOG=1; a failure is written to the event log once, and so is
+  // the first success after it.
+  void PingWatchdog();
 
   const TServiceStatusRecord& Status() const { return status_; }
 
@@ -38,6 +43,8 @@ class TNTService {
   TServiceProgram program_;
   TServiceStatusRecord status_;
   int checkPoint_ = 1;
+  int watchdogIntervalMs_;
+  bool pingFailed_ = false;
 };
 
 // The exit code of the process for ServiceMain's result: 0 for a service

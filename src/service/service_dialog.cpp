@@ -1,6 +1,13 @@
 #include "service/service_dialog.h"
 
+#include <initializer_list>
+
 #include "language/nls.h"
+
+namespace {
+// Without a language file.
+constexpr const char* kWorkingCaption = "Pracuji…";
+}  // namespace
 
 TFSetServ::TFSetServ(TServices& services, TNLS* nls)
     : TForm("FSetServ", "TFSetServ"), services_(services), nls_(nls) {
@@ -27,8 +34,12 @@ TFSetServ::TFSetServ(TServices& services, TNLS* nls)
   BitBtn2->SetCaption("Zrušit");
   BitBtn2->Tag = 100;
   BitBtn2->SetBounds(186, 192, 90, 30);
+  LabelWorking = Add<TLabel>("LabelWorking");
+  LabelWorking->SetBounds(12, 198, 64, 18);
+  LabelWorking->SetVisible(false);
   OnCreate = [this] { FormCreate(); };
   OnActivate = [this] { FormActivate(); };
+  OnClose = [this](TCloseAction& action) { FormClose(action); };
   DoCreate();
 }
 
@@ -42,17 +53,40 @@ void TFSetServ::FormCreate() {
     return;
   }
   PageControl1->SetActivePage(WinNT);
-  int startType = RadioStart->ItemIndex();
-  // Counts as not running when it could not be read.
-  bool running = false;
-  FInstalled = services_.QueryNTService(startType, running);
-  RadioStart->SetItemIndex(startType);
+  ShowWorking(true);
+  services_.QueryNTService([this](bool installed, const TServiceQuery& query) { QueryDone(installed, query); });
+}
+
+void TFSetServ::QueryDone(bool installed, const TServiceQuery& query) {
+  FInstalled = installed;
+  if (installed) RadioStart->SetItemIndex(query.StartType);
   CheckNT->SetChecked(FInstalled);
-  ButtonStop->SetEnabled(FInstalled && running);
+  // Counts as not running when it could not be read.
+  stopEnabled_ = installed && query.Running;
+  ShowWorking(false);
+}
+
+void TFSetServ::ShowWorking(bool working) {
+  const std::string text = nls_ ? nls_->GetText(txServiceWorking) : std::string();
+  LabelWorking->SetCaption(text.empty() ? kWorkingCaption : text);
+  LabelWorking->SetVisible(working);
+  for (TControl* control : std::initializer_list<TControl*>{CheckNT, RadioStart, BitBtn1, BitBtn2})
+    control->SetEnabled(!working);
+  ButtonStop->SetEnabled(!working && stopEnabled_);
 }
 
 void TFSetServ::FormActivate() {
   if (nls_) nls_->TranslateForm(*this, true);
+}
+
+// The answer is awaited: closing now would leave it nobody to tell.
+void TFSetServ::FormClose(TCloseAction& action) {
+  if (Working()) action = caNone;
+}
+
+void TFSetServ::CloseWhenDone() {
+  ShowWorking(false);
+  SetModalResult(mrOK);
 }
 
 void TFSetServ::BitBtn1Click() {
@@ -63,11 +97,17 @@ void TFSetServ::BitBtn1Click() {
   }
   // The start type applies only to a new installation.
   if (CheckNT->Checked() == FInstalled) return;
-  if (CheckNT->Checked()) services_.InstallNTService(RadioStart->ItemIndex() != stAutomatic);
-  else services_.StopNTService(true);
+  ShowWorking(true);
+  if (CheckNT->Checked())
+    services_.InstallNTService(RadioStart->ItemIndex() != stAutomatic, [this] { CloseWhenDone(); });
+  else
+    services_.StopNTService(true, [this](bool) { CloseWhenDone(); });
 }
 
 void TFSetServ::ButtonStopClick() {
-  bool stopped = services_.StopNTService(false);
-  ButtonStop->SetEnabled(!stopped);
+  ShowWorking(true);
+  services_.StopNTService(false, [this](bool stopped) {
+    stopEnabled_ = !stopped;
+    ShowWorking(false);
+  });
 }

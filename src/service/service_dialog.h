@@ -2,6 +2,8 @@
 // TFSetServ, "Služby": runs the agent as the systemd service (installs,
 // removes or stops the unit) or, where systemd does not run the machine,
 // starts it with the desktop session. Only the page that fits shows its tab.
+// While systemctl is asked the dialog says it is working, its controls wait
+// and it does not close; the answer is acted on when it comes.
 #include "platform/dialog_controls.h"
 #include "platform/form.h"
 #include "platform/page_control.h"
@@ -16,8 +18,11 @@ class TFSetServ : public TForm {
 
   void FormCreate();
   void FormActivate();
+  void FormClose(TCloseAction& action);
   void BitBtn1Click();
   void ButtonStopClick();
+  // systemctl is being asked.
+  bool Working() const { return services_.Working(); }
 
   // systemd runs the machine.
   bool FIsNT = false;
@@ -33,8 +38,17 @@ class TFSetServ : public TForm {
   TButton* ButtonStop;
   TBitBtn* BitBtn1;
   TBitBtn* BitBtn2;
+  // Shown while systemctl is asked.
+  TLabel* LabelWorking;
 
  private:
+  void QueryDone(bool installed, const TServiceQuery& query);
+  void ShowWorking(bool working);
+  // The button closing the dialog once systemctl has answered.
+  void CloseWhenDone();
+
   TServices& services_;
   TNLS* nls_;
+  // Whether Stop applies once nothing is being asked.
+  bool stopEnabled_ = false;
 };

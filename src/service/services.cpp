@@ -9,43 +9,57 @@ TServices::TServices(IServiceManager& manager, TAutostartEntry autostart, std::s
       executable_(std::move(executable)),
       text_(std::move(text)) {}
 
+TServices::~TServices() = default;
+
 bool TServices::IsNTServiceRunning() {
   if (!IsNT()) return false;
-  int startType = stOtherStart;
-  bool running = false;
-  QueryNTService(startType, running);
-  return running;
-}
-
-bool TServices::QueryNTService(int& startTypeIndex, bool& running) {
   TServiceQuery query;
   TSystemError error;
   if (!manager_.Query(query, error)) {
     ShowLastSystemError(error);
     return false;
   }
-  if (query.Installed) {
-    startTypeIndex = query.StartType;
-    running = query.Running;
-  }
-  return query.Installed;
+  return query.Installed && query.Running;
 }
 
-void TServices::InstallNTService(bool manual) {
-  TSystemError error;
-  if (!manager_.Install(executable_, !manual, error)) ShowLastSystemError(error);
+void TServices::RunOnWorker(std::function<Outcome()> work, std::function<void(const Outcome&)> done) {
+  if (!worker_) worker_ = std::make_unique<TWorkerThread>(Application->Backend());
+  worker_->Run<Outcome>(std::move(work), [this, done = std::move(done)](Outcome outcome) {
+    if (!outcome.Ok) ShowLastSystemError(outcome.Error);
+    done(outcome);
+  });
 }
 
-bool TServices::StopNTService(bool deleteService) {
-  bool stopped = false;
-  TSystemError error;
-  // A refused stop is a refused service: nothing is removed either.
-  if (!manager_.Stop(stopped, error)) {
-    ShowLastSystemError(error);
-    return false;
-  }
-  if (deleteService && !manager_.Remove(error)) ShowLastSystemError(error);
-  return stopped;
+void TServices::QueryNTService(std::function<void(bool installed, const TServiceQuery& query)> done) {
+  RunOnWorker(
+      [this] {
+        Outcome o;
+        o.Ok = manager_.Query(o.Query, o.Error);
+        return o;
+      },
+      [done](const Outcome& o) { done(o.Ok && o.Query.Installed, o.Query); });
+}
+
+void TServices::InstallNTService(bool manual, std::function<void()> done) {
+  RunOnWorker(
+      [this, manual] {
+        Outcome o;
+        o.Ok = manager_.Install(executable_, !manual, o.Error);
+        return o;
+      },
+      [done](const Outcome&) { done(); });
+}
+
+void TServices::StopNTService(bool deleteService, std::function<void(bool stopped)> done) {
+  RunOnWorker(
+      [this, deleteService] {
+        Outcome o;
+        // A refused stop is a refused service: nothing is removed either.
+        o.Ok = manager_.Stop(o.Stopped, o.Error);
+        if (o.Ok && deleteService) o.Ok = manager_.Remove(o.Error);
+        return o;
+      },
+      [done](const Outcome& o) { done(o.Stopped); });
 }
 
 bool TServices::IsWin95ServiceSet() { return autostart_.IsSet(); }

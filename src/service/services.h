@@ -8,6 +8,7 @@
 #include "language/text_numbers.h"
 #include "platform/autostart_entry.h"
 #include "platform/service_manager.h"
+#include "platform/worker_thread.h"
 
 class TServices {
  public:
@@ -15,20 +16,27 @@ class TServices {
   // language texts (137 caption, 200 permission denied).
   TServices(IServiceManager& manager, TAutostartEntry autostart, std::string executable,
             std::function<std::string(TextNumber)> text);
+  // Waits for the systemctl call still running.
+  ~TServices();
 
   // systemd runs the machine (the service page applies).
   bool IsNT() { return manager_.Present(); }
   // Under systemd: the unit is in any state but stopped. False otherwise,
-  // and when that could not be read.
+  // and when that could not be read. Asks at once (before the main loop).
   bool IsNTServiceRunning();
-  // Whether the unit is installed; startTypeIndex and running are set only
-  // when they could be read.
-  bool QueryNTService(int& startTypeIndex, bool& running);
+
+  // Each of the three below asks systemctl on the worker thread; done runs
+  // on the main thread once a refusal has been shown. Not while Working.
+  // installed: the unit is installed; query then holds its start type and
+  // whether it runs.
+  void QueryNTService(std::function<void(bool installed, const TServiceQuery& query)> done);
   // manual: started on demand, otherwise automatically (enabled).
-  void InstallNTService(bool manual);
-  // Stops the unit and, when deleteService, removes it; returns whether it
-  // was seen stopped.
-  bool StopNTService(bool deleteService);
+  void InstallNTService(bool manual, std::function<void()> done);
+  // Stops the unit and, when deleteService, removes it; stopped: it was
+  // seen stopped.
+  void StopNTService(bool deleteService, std::function<void(bool stopped)> done);
+  // A systemctl call runs, or its ending has not come yet.
+  bool Working() const { return worker_ && worker_->Busy(); }
 
   bool IsWin95ServiceSet();
   void SetWin95Service(bool on);
@@ -38,8 +46,18 @@ class TServices {
   void ShowLastSystemError(const TSystemError& error);
 
  private:
+  // What a systemctl call brought back to the main thread.
+  struct Outcome {
+    bool Ok = true;
+    TSystemError Error;
+    TServiceQuery Query;
+    bool Stopped = false;
+  };
+  void RunOnWorker(std::function<Outcome()> work, std::function<void(const Outcome&)> done);
+
   IServiceManager& manager_;
   TAutostartEntry autostart_;
   std::string executable_;
   std::function<std::string(TextNumber)> text_;
+  std::unique_ptr<TWorkerThread> worker_;
 };

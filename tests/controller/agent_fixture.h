@@ -16,6 +16,7 @@
 #include "link/packet_frame.h"
 #include "platform/application.h"
 #include "platform/virtual/virtual_backend.h"
+#include "temp_folder.h"
 
 // One frame the agent wrote, with the time its last byte left.
 struct SentFrame {
@@ -27,9 +28,8 @@ struct SentFrame {
 class AgentFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("vesta-agent-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-    std::filesystem::create_directories(dir_);
+    folder_ = std::make_unique<TempFolder>("vesta-agent-test");
+    dir_ = folder_->Path();
     std::filesystem::copy_file(std::string(VESTA_SOURCE_DIR) + "/lang/VAgent.Eng", dir_ / "VAgent.Eng");
     line_ = &backend_.SerialLine("/dev/ttyS1");
     receiver_.MaxPacketSize = 4092;
@@ -38,7 +38,7 @@ class AgentFixture : public ::testing::Test {
     aboutBox_.reset();
     form_.reset();
     app_.reset();
-    std::filesystem::remove_all(dir_);
+    folder_.reset();
   }
 
   std::string ExePath() const { return (dir_ / "vesta-agent").string(); }
@@ -122,7 +122,7 @@ class AgentFixture : public ::testing::Test {
   TMainFormOptions formOptions_;
 
  private:
-  static inline int counter_ = 0;
+  std::unique_ptr<TempFolder> folder_;
   std::filesystem::path dir_;
   size_t seenCalls_ = 0;
   FrameReceiver receiver_;

@@ -1,8 +1,12 @@
 // The "Služby" dialog from its menu item, against the test double of
 // systemd and a real autostart folder.
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "agent_fixture.h"
 #include "service/service_dialog.h"
@@ -12,7 +16,7 @@ namespace {
 const char* kTestLanguage =
     "[Common]\r\n0=Desktop session\r\n1=System service\r\n6000=Services\r\n6001=Run as a service\r\n"
     "102=OK\r\n100=Cancel\r\n"
-    "[Texty]\r\n137=Error\r\n200=Only the administrator may do that.\r\n";
+    "[Texty]\r\n137=Error\r\n148=Working...\r\n200=Only the administrator may do that.\r\n";
 
 class ServiceDialog : public AgentFixture {
  protected:
@@ -32,10 +36,28 @@ class ServiceDialog : public AgentFixture {
     std::ofstream(ExtractFileDir(ExePath()) + "/VAgent.Tst", std::ios::binary) << text;
   }
 
-  // Opens the dialog from its menu item; action plays the user.
+  // Opens the dialog from its menu item; action plays the user once
+  // systemctl has answered, and what it asked for is answered before the
+  // dialog closes.
   void Open(std::function<void(TFSetServ&)> action) {
-    backend_.ModalActions.push_back([action](TForm& f) { action(static_cast<TFSetServ&>(f)); });
+    backend_.ModalActions.push_back([this, action](TForm& f) {
+      auto& d = static_cast<TFSetServ&>(f);
+      ASSERT_TRUE(Answered(d));
+      action(d);
+      ASSERT_TRUE(Answered(d));
+    });
     form_->StartItem->Click();
+  }
+  // Runs the main loop's messages until the dialog works no more (at most
+  // 5 s of real time: systemctl is asked on a thread of its own).
+  bool Answered(TFSetServ& d) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (d.Working() && std::chrono::steady_clock::now() < deadline) {
+      backend_.RunPending();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    backend_.RunPending();
+    return !d.Working();
   }
   std::string AutostartFile() const { return configHome_ + "/autostart/VestaAgent.desktop"; }
   std::string ReadAutostart() const {
@@ -141,6 +163,7 @@ TEST_F(ServiceDialog, StopOnlyStopsAndTheButtonStaysWhileTheUnitRuns) {
     services_.Calls.clear();
     Open([&](TFSetServ& d) {
       d.ButtonStop->Click();
+      ASSERT_TRUE(Answered(d));
       EXPECT_EQ(d.ButtonStop->Enabled(), timesOut);
       EXPECT_TRUE(d.CheckNT->Checked()) << "still installed";
       d.BitBtn2->Click();
@@ -270,4 +293,58 @@ TEST_F(ServiceDialog, TranslatesItselfWhenActivatedPagesFromTheirPlaceAndCentres
   EXPECT_EQ(form_->StartItem->Caption(), "Služby");
   EXPECT_TRUE(form_->StartItem->Enabled());
   EXPECT_EQ(form_->StartItem->Tag, 212);
+}
+
+TEST_F(ServiceDialog, WhileSystemctlIsAskedTheDialogSaysSoWaitsAndTheAgentRunsOn) {
+  Start();
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool held = false, released = false;
+  services_.Delay = [&] {
+    std::unique_lock<std::mutex> hold(mutex);
+    held = true;
+    wake.notify_all();
+    wake.wait_for(hold, std::chrono::seconds(5), [&] { return released; });
+  };
+  auto waitHeld = [&] {
+    std::unique_lock<std::mutex> hold(mutex);
+    return wake.wait_for(hold, std::chrono::seconds(5), [&] { return held; });
+  };
+  auto release = [&] {
+    std::lock_guard<std::mutex> hold(mutex);
+    released = true;
+    wake.notify_all();
+  };
+  auto controlsWait = [](TFSetServ& d, bool waiting) {
+    EXPECT_EQ(d.LabelWorking->Visible(), waiting);
+    for (TControl* c : std::initializer_list<TControl*>{d.CheckNT, d.RadioStart, d.ButtonStop, d.BitBtn1, d.BitBtn2})
+      EXPECT_EQ(c->Enabled(), !waiting) << c->Name();
+  };
+  backend_.ModalActions.push_back([&](TForm& f) {
+    auto& d = static_cast<TFSetServ&>(f);
+    ASSERT_TRUE(waitHeld());
+    EXPECT_EQ(d.LabelWorking->Caption(), "Working...");
+    controlsWait(d, true);
+    const size_t framesBefore = line_->WriteCalls().size();
+    backend_.AdvanceMs(1000);
+    EXPECT_GT(line_->WriteCalls().size(), framesBefore) << "the polling cycle goes on meanwhile";
+    d.SetModalResult(mrCancel);
+    EXPECT_FALSE(d.CloseModal()) << "the answer is awaited";
+    release();
+    ASSERT_TRUE(Answered(d));
+    controlsWait(d, false);
+    EXPECT_TRUE(d.CheckNT->Checked());
+    // Stop: the same again, and the answer is acted on when it comes.
+    held = released = false;
+    d.ButtonStop->Click();
+    ASSERT_TRUE(waitHeld());
+    controlsWait(d, true);
+    release();
+    ASSERT_TRUE(Answered(d));
+    EXPECT_FALSE(d.ButtonStop->Enabled()) << "stopped";
+    d.BitBtn2->Click();
+  });
+  form_->StartItem->Click();
+  EXPECT_EQ(services_.Calls, (std::vector<std::string>{"query", "stop"}));
+  EXPECT_EQ(backend_.ModalsClosedByBackend, 0);
 }

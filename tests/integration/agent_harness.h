@@ -13,6 +13,7 @@
 #include <regex>
 
 #include "child_process.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -117,13 +118,9 @@ class TcpClient {
 class AgentIntegration : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The test's name is cut short: the control socket's path must fit a
-    // socket address.
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    dir_ = fs::temp_directory_path() /
-           ("vesta-it-" + std::to_string(getpid()) + "-" + name.substr(0, 40));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    // A short name: the control socket's path must fit a socket address.
+    folder_ = std::make_unique<TempFolder>("vesta-it");
+    dir_ = folder_->Path();
     fs::copy_file(BuildDir() + "/vesta-agent", dir_ / "vesta-agent");
     fs::copy_file(BuildDir() + "/VAgent.Eng", dir_ / "VAgent.Eng");
     tcpPort_ = FreeTcpPort();
@@ -131,7 +128,7 @@ class AgentIntegration : public ::testing::Test {
   void TearDown() override {
     agent_.reset();
     exchange_.reset();
-    fs::remove_all(dir_);
+    folder_.reset();
   }
 
   std::string Path(const char* name) const { return (dir_ / name).string(); }
@@ -205,6 +202,7 @@ class AgentIntegration : public ::testing::Test {
   }
   std::string AgentOutput() const { return ReadWholeFile((dir_ / "agent.out").string()); }
 
+  std::unique_ptr<TempFolder> folder_;
   fs::path dir_;
   int tcpPort_ = 0;
   std::unique_ptr<ChildProcess> exchange_;

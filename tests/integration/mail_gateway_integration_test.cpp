@@ -1,6 +1,8 @@
 // The mail gateway end to end: the real agent, the real simulated exchange
 // and the real mail-gateway library on Maildir mailboxes, with a sendmail
 // stand-in that keeps every mail in a folder.
+#include <cstdio>
+#include <regex>
 #include <thread>
 
 #include "agent_harness.h"
@@ -77,4 +79,65 @@ TEST_F(MailGatewayIntegration, CountsReachTheExchangeAndMailsGoOut) {
   // At exit the exchange is told that no messages wait.
   EXPECT_NE(AskExchange("summary").find("mailbox counts [00 00 00 00 00 00 00 00"), std::string::npos)
       << AskExchange("summary");
+}
+
+namespace {
+// The wall-clock milliseconds of the day of each frame the exchange
+// received, from its trace lines ("2026-12-11 08:00:00.123 RX #5 ...").
+std::vector<int64_t> ReceivedFrameTimes(const std::string& trace) {
+  static const std::regex line(R"((\d\d):(\d\d):(\d\d)\.(\d\d\d) RX #)");
+  std::vector<int64_t> times;
+  for (auto it = std::sregex_iterator(trace.begin(), trace.end(), line); it != std::sregex_iterator(); ++it) {
+    const auto& m = *it;
+    times.push_back(((std::stoll(m[1]) * 60 + std::stoll(m[2])) * 60 + std::stoll(m[3])) * 1000 + std::stoll(m[4]));
+  }
+  return times;
+}
+}  // namespace
+
+TEST_F(MailGatewayIntegration, ASendmailThatHangsHoldsUpNeitherTheLineNorTheClients) {
+  fs::create_directories(Path("k9work"));
+  // Longer than the test; the library would kill it after its 10 s.
+  std::ofstream(Path("mail") + "/sendmail") << "#!/bin/sh\necho started >> \"$(dirname \"$0\")/starts\"\nexec sleep 60\n";
+  const std::string pty = StartExchange({"--trace", Path("exchange.trace")});
+  ASSERT_FALSE(pty.empty());
+  // A message-slot read at every tick; the mailbox cycle is left out (the
+  // library holds its reads while it sends).
+  WriteSettings(pty + ":19200,N,8,1",
+                "[Timer]\r\nInterval=100\r\nTrapInterval=100\r\nMSGInterval=600000\r\n[M602]\r\n"
+                "CestaKeKonfiguraciMail602=" + Path("mail") + "/agentk9.conf\r\nCestaKPracovnimuAdresari=" +
+                    Path("k9work") + "\r\n",
+                "ReadUct=0\r\n");
+  StartAgent();
+  ASSERT_TRUE(AgentLogs("-OK- Mail gateway started")) << AgentOutput();
+  ExchangeCommand("slot 1 I operator@example.cz|Port alarm|Port 3 is down");
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(Path("mail") + "/starts"); }, 10s)) << AgentOutput();
+  const size_t traceBefore = ReadWholeFile(Path("exchange.trace")).size();
+
+  TcpClient client(tcpPort_);
+  ASSERT_TRUE(client.Connected());
+  std::chrono::milliseconds slowest{0};
+  for (int i = 0; i < 15; ++i) {
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(client.Send({0x04}));
+    EXPECT_EQ(client.Receive(1, 1s), std::vector<uint8_t>{0x00}) << "no billing record, said by the agent";
+    slowest = std::max(slowest, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - asked));
+    std::this_thread::sleep_for(200ms);
+  }
+  EXPECT_LE(slowest.count(), 50) << "the agent answers its clients while the mail hangs";
+
+  const std::vector<int64_t> times = ReceivedFrameTimes(ReadWholeFile(Path("exchange.trace")).substr(traceBefore));
+  ASSERT_GE(times.size(), 10u) << "frames went on";
+  int64_t widest = 0;
+  for (size_t i = 1; i < times.size(); ++i) widest = std::max(widest, times[i] - times[i - 1]);
+  std::printf("mail hanging: %zu frames in %lld ms, widest gap %lld ms, slowest local answer %lld ms\n",
+              times.size(), static_cast<long long>(times.back() - times.front()), static_cast<long long>(widest),
+              static_cast<long long>(slowest.count()));
+  EXPECT_LE(widest, 200) << "no gap over two ticks";
+  EXPECT_EQ(CountOf(AgentOutput(), ">602 Mail: Port alarm"), 0) << "no line before the result";
+  EXPECT_EQ(CountOf(ReadWholeFile(Path("mail") + "/starts"), "started"), 1) << "one send for the slot";
+
+  // Closing cuts the send short: the agent ends at once and cleanly.
+  StopAgent();
 }

@@ -1,4 +1,6 @@
 // The real agent as systemd runs it, and its command line.
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -145,6 +147,55 @@ TEST_F(AgentIntegration, ADisplayNobodyAnswersRunsTheAgentAsConsole) {
   ASSERT_TRUE(AgentLogs("-OK- TCP/IP server open")) << ReadWholeFile(Path("agent.out.err"));
   EXPECT_TRUE(agent_->Running());
   EXPECT_EQ(ReadWholeFile(Path("agent.out.err")), "vesta-agent: no display answers; running as /console\n");
+  agent_->Signal(SIGTERM);
+  EXPECT_EQ(agent_->WaitExit(10s), 0);
+}
+
+namespace {
+// The process's state letter from /proc ('T' when stopped), or '?'.
+char ProcessState(pid_t pid) {
+  const std::string stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(") ");
+  return close == std::string::npos ? '?' : stat[close + 2];
+}
+}  // namespace
+
+TEST_F(AgentIntegration, AsAServiceItPingsTheWatchdogFromItsMainLoopAndNotWhileThatStands) {
+  std::string line = StartExchange();
+  ASSERT_FALSE(line.empty());
+  WriteSettings(line + ":19200,N,8,1");
+  const std::string address = Path("notify.sock");
+  NotifySocket notify(address);
+  ASSERT_TRUE(notify.Bound());
+  ChildOptions options;
+  // Pings every 100 ms.
+  options.InChild = [address] {
+    unsetenv("WATCHDOG_PID");
+    return setenv("NOTIFY_SOCKET", address.c_str(), 1) == 0 && setenv("WATCHDOG_USEC", "200000", 1) == 0;
+  };
+  agent_ = std::make_unique<ChildProcess>(std::vector<std::string>{Path("vesta-agent"), "/service"},
+                                          Path("agent.out"), dir_.string(), options);
+  ASSERT_TRUE(notify.WaitFor("READY=1")) << AgentOutput();
+  auto pingsWithin = [&](std::chrono::milliseconds span) {
+    notify.Received.clear();
+    notify.WaitFor("never sent", span);
+    return static_cast<int>(std::count(notify.Received.begin(), notify.Received.end(), "WATCHDOG=1\n"));
+  };
+  const int running = pingsWithin(1s);
+  EXPECT_GE(running, 5) << "about ten in a second";
+
+  agent_->Signal(SIGSTOP);
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (ProcessState(agent_->Pid()) != 'T' && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(ProcessState(agent_->Pid()), 'T');
+  pingsWithin(100ms);  // what it sent before it stood
+  const int stopped = pingsWithin(1s);
+  EXPECT_EQ(stopped, 0) << "a main loop that stands sends nothing";
+
+  agent_->Signal(SIGCONT);
+  EXPECT_TRUE(notify.WaitFor("WATCHDOG=1", 2s)) << "and pings again once it runs";
+  std::printf("watchdog: %d pings in 1 s running, %d in 1 s stopped\n", running, stopped);
   agent_->Signal(SIGTERM);
   EXPECT_EQ(agent_->WaitExit(10s), 0);
 }

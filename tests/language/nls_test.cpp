@@ -192,3 +192,24 @@ TEST_F(NlsTest, ACodePage1250FileReadsAsTheSameCzechText) {
   nls.TranslateForm(form, true);
   EXPECT_EQ(form.Caption(), "Příliš žluťoučký kůň");
 }
+
+TEST_F(NlsTest, ALanguageFileGivenAsTextReadsAsTheFileWould) {
+  const std::string text =
+      "[Texty]\r\n100=Configuration record\r\n[Text]\r\n101=Block\r\n[Common]\r\n7=Translated\r\n"
+      "[Menu]\r\n3=Item\r\n";
+  WriteLanguage("Tst", text);
+  TNLS fromFile(dir_.string());
+  TNLS fromText("/nonexistent");
+  fromText.SetFileText(text);
+  EXPECT_TRUE(fromText.FileExists());
+  for (TNLS* nls : {&fromFile, &fromText}) {
+    Load(*nls, "Tst");
+    EXPECT_EQ(nls->GetText(100), "Configuration record");
+    nls->ReadText(100);
+    EXPECT_EQ(nls->ReadText(101), "Block");
+    TForm form("Form");
+    form.Tag = 7;
+    nls->TranslateForm(form, true);
+    EXPECT_EQ(form.Caption(), "Translated");
+  }
+}

@@ -1,6 +1,7 @@
 #include "fake_k9.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 
@@ -23,40 +24,60 @@ TK9Mailbox* Head(std::vector<uint8_t>& block) {
   return block.empty() ? nullptr : reinterpret_cast<TK9Mailbox*>(block.data());
 }
 
-void SetDebugLevelFake(uint32_t level) { fake->Calls.push_back("debug " + std::to_string(level)); }
+// The calls on the main thread may meet a send on the sending thread.
+void Record(const std::string& call) {
+  std::lock_guard<std::mutex> hold(fake->Mutex);
+  fake->Calls.push_back(call);
+}
+
+void SetDebugLevelFake(uint32_t level) { Record("debug " + std::to_string(level)); }
 int32_t InitFake(const char* config, const char* user, const char* dir, const char* password) {
-  fake->Calls.push_back(std::string("init ") + config + "|" + user + "|" + dir + "|" + password);
+  Record(std::string("init ") + config + "|" + user + "|" + dir + "|" + password);
   return fake->InitResult;
 }
 int32_t QuickFake() {
-  fake->Calls.push_back("quick");
+  Record("quick");
   return fake->QuickResult;
 }
 int32_t ReadFake(TK9Mailbox** head, TK9ReadRequest* request) {
-  fake->Calls.push_back("read " + std::to_string(request->Mode));
+  Record("read " + std::to_string(request->Mode));
   *head = fake->ReadResult == 0 ? Head(fake->List) : nullptr;
   return fake->ReadResult;
 }
 int32_t RereadFake(TK9Mailbox** current, TK9ReadRequest* request, TK9Mailbox*) {
-  fake->Calls.push_back("reread " + std::to_string(request->Mode));
+  Record("reread " + std::to_string(request->Mode));
   *current = Head(fake->Reread);
   return fake->RereadResult;
 }
 int32_t ConfirmOneFake(TK9Mailbox**) {
-  fake->Calls.push_back("confirm one");
+  Record("confirm one");
   return 0;
 }
 int32_t ConfirmAllFake(TK9Mailbox**) {
-  fake->Calls.push_back("confirm all");
+  Record("confirm all");
   return 0;
 }
-int32_t SendFake(const char* address, char type, const char* subject, const char* text, char flag) {
+int32_t SendWithId(const char* address, char type, const char* subject, const char* text, char flag,
+                   const char* id) {
+  std::unique_lock<std::mutex> hold(fake->Mutex);
   fake->Calls.push_back(std::string("send ") + type + "|" + address + "|" + subject + "|" + text + "|" +
                         std::to_string(flag));
-  return fake->SendResult;
+  fake->Ids.push_back(id ? id : "");
+  ++fake->Begun;
+  fake->Wake.notify_all();
+  fake->Wake.wait_for(hold, std::chrono::seconds(10), [] { return !fake->Blocking || fake->Stopped; });
+  return fake->Stopped ? K9_ERR_STOPPED : fake->SendResult;
 }
-void StopFake() { fake->Calls.push_back("stop"); }
-void DeinitFake() { fake->Calls.push_back("deinit"); }
+int32_t SendFake(const char* address, char type, const char* subject, const char* text, char flag) {
+  return SendWithId(address, type, subject, text, flag, nullptr);
+}
+void StopFake() {
+  std::lock_guard<std::mutex> hold(fake->Mutex);
+  fake->Calls.push_back("stop");
+  fake->Stopped = true;
+  fake->Wake.notify_all();
+}
+void DeinitFake() { Record("deinit"); }
 }  // namespace
 
 std::vector<uint8_t> BuildBlock(const std::vector<FakeMailbox>& mailboxes) {
@@ -93,9 +114,12 @@ std::vector<uint8_t> BuildBlock(const std::vector<FakeMailbox>& mailboxes) {
 }
 
 FakeK9::FakeK9() { fake = this; }
-FakeK9::~FakeK9() { fake = nullptr; }
+FakeK9::~FakeK9() {
+  ReleaseSends();
+  fake = nullptr;
+}
 
-TK9Functions FakeK9::Functions() {
+TK9Functions FakeK9::Functions(bool withMessageId) {
   TK9Functions f;
   f.NactiZmenyVeSchrance = RereadFake;
   f.PotvrdPreneseniZmenVeSchrance = ConfirmOneFake;
@@ -107,10 +131,33 @@ TK9Functions FakeK9::Functions() {
   f.DeInicializaceK9Komunikace = DeinitFake;
   f.SetDebugLevel = SetDebugLevelFake;
   f.ZastavAkci = StopFake;
+  if (withMessageId) f.PosliStavovouZpravuId = SendWithId;
   return f;
 }
 
+void FakeK9::BlockSends() {
+  std::lock_guard<std::mutex> hold(Mutex);
+  Blocking = true;
+}
+
+void FakeK9::ReleaseSends() {
+  std::lock_guard<std::mutex> hold(Mutex);
+  Blocking = false;
+  Wake.notify_all();
+}
+
+int FakeK9::SendsBegun() const {
+  std::lock_guard<std::mutex> hold(Mutex);
+  return Begun;
+}
+
+std::vector<std::string> FakeK9::MessageIds() const {
+  std::lock_guard<std::mutex> hold(Mutex);
+  return Ids;
+}
+
 int FakeK9::Count(const std::string& prefix) const {
+  std::lock_guard<std::mutex> hold(Mutex);
   int n = 0;
   for (const auto& call : Calls) n += call.rfind(prefix, 0) == 0;
   return n;

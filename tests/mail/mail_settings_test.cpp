@@ -5,11 +5,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "codec/data.h"
 #include "fake_k9.h"
 #include "mail/mail602.h"
 #include "mail/password_scrambler.h"
+#include "main_thread_queue.h"
 #include "platform/ini_file.h"
 
 namespace fs = std::filesystem;
@@ -26,14 +28,19 @@ class MailSettings : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }
-  TMail602 Gateway() {
-    return TMail602(FakeK9::Functions(),
+  TMail602 Gateway(bool withMessageId = true) {
+    return TMail602(FakeK9::Functions(withMessageId),
                     {[this](const std::string& tag, const std::string& text) { log_.push_back(tag + " " + text); },
                      [](SectionTextNumber n) { return n == rtTrapLinkRestored ? "back" : "down"; },
-                     [] { return false; }});
+                     [] { return false; }, mainThread_.Poster(), [] { return 46000.5; }});
+  }
+  // Runs the results of the sends on "the main thread" until none is left.
+  bool AllSent(TMail602& mail) {
+    return mainThread_.RunUntil([&] { return !mail.Sending(); });
   }
   fs::path dir_;
   FakeK9 k9_;
+  MainThreadQueue mainThread_;
   std::vector<std::string> log_;
 };
 
@@ -161,7 +168,7 @@ TEST_F(MailSettings, ARefusedStartLeavesTheGatewayAloneForTheRun) {
   EXPECT_FALSE(mail.Ready());
   mail.TrapAddress = "a";
   mail.MessageComOff = "down";
-  EXPECT_EQ(mail.SendTrap(trapFailure), -1);
+  EXPECT_FALSE(mail.SendTrap(trapFailure));
   TData data;
   EXPECT_FALSE(mail.ReadMailboxChanges(data));
   mail.StopMailAction();
@@ -169,21 +176,72 @@ TEST_F(MailSettings, ARefusedStartLeavesTheGatewayAloneForTheRun) {
   EXPECT_EQ(k9_.Calls.size(), 2u) << "debug and init only";
 }
 
-TEST_F(MailSettings, TrapsGoOutWithTheirTextsAndARefusalIsLogged) {
-  TMail602 mail = Gateway();
-  mail.TrapAddress = "noc@example.cz";
-  mail.TrapAddressType = 'I';
-  mail.TrapSubject = "Vesta";
-  mail.MessageComOff = "link down";
-  mail.MessageComOn = "";
-  EXPECT_EQ(mail.SendTrap(trapFailure), 0);
-  EXPECT_EQ(mail.SendTrap(trapRecovery), -1) << "an empty text switches the trap off";
-  EXPECT_EQ(mail.SendTrap(static_cast<TTrapKind>(3)), -1);
-  k9_.SendResult = 5;
-  EXPECT_EQ(mail.SendTrap(trapFailure), 5);
-  EXPECT_EQ(k9_.Calls, (std::vector<std::string>{"send I|noc@example.cz|Vesta|link down|1",
-                                                 "send I|noc@example.cz|Vesta|link down|1"}));
-  ASSERT_EQ(log_.size(), 2u);
-  EXPECT_EQ(log_[0], "Mail noc@example.cz > link down");
-  EXPECT_EQ(log_[1].substr(0, 5), "!Err ");
+TEST_F(MailSettings, TrapsGoOutWithTheirTextsAndTheirLogLineFollowsTheResult) {
+  for (bool withMessageId : {true, false}) {
+    SCOPED_TRACE(withMessageId ? "with Message-IDs" : "a library without PosliStavovouZpravuId");
+    k9_.Calls.clear();
+    k9_.Ids.clear();
+    log_.clear();
+    TMail602 mail = Gateway(withMessageId);
+    ASSERT_TRUE(mail.InitMailGateway());
+    mail.TrapAddress = "noc@example.cz";
+    mail.TrapAddressType = 'I';
+    mail.TrapSubject = "Vesta";
+    mail.MessageComOff = "link down";
+    mail.MessageComOn = "";
+    k9_.SendResult = 0;
+    EXPECT_TRUE(mail.SendTrap(trapFailure));
+    EXPECT_FALSE(mail.SendTrap(trapRecovery)) << "an empty text switches the trap off";
+    EXPECT_FALSE(mail.SendTrap(static_cast<TTrapKind>(3)));
+    ASSERT_TRUE(AllSent(mail));
+    k9_.SendResult = 5;
+    EXPECT_TRUE(mail.SendTrap(trapFailure));
+    ASSERT_TRUE(AllSent(mail));
+    EXPECT_EQ(std::vector<std::string>(k9_.Calls.begin() + 2, k9_.Calls.end()),
+              (std::vector<std::string>{"send I|noc@example.cz|Vesta|link down|1",
+                                        "send I|noc@example.cz|Vesta|link down|1"}));
+    ASSERT_EQ(log_.size(), 2u);
+    EXPECT_EQ(log_[0], "Mail noc@example.cz > link down");
+    EXPECT_EQ(log_[1], "!Err Mail noc@example.cz > link down: refused by the mail gateway (5)");
+    const auto ids = k9_.MessageIds();
+    ASSERT_EQ(ids.size(), 2u);
+    if (withMessageId) {
+      EXPECT_TRUE(std::regex_match(ids[0], std::regex(R"(vesta-agent\.trap1\.\d+\.\d+@[A-Za-z0-9.-]+)"))) << ids[0];
+      EXPECT_NE(ids[0], ids[1]) << "each trap has its own";
+    } else {
+      EXPECT_EQ(ids, (std::vector<std::string>{"", ""}));
+    }
+    mail.ShutdownMailGateway();
+  }
+}
+
+TEST_F(MailSettings, AHangingSendIsCutShortAndWaitedForAtShutdownAndItsResultIsDropped) {
+  for (bool stoppedFirst : {true, false}) {
+    SCOPED_TRACE(stoppedFirst ? "closed: StopMailAction first" : "destroyed at once, as a stopped service");
+    k9_.Calls.clear();
+    log_.clear();
+    {
+      TMail602 mail = Gateway();
+      ASSERT_TRUE(mail.InitMailGateway());
+      mail.TrapAddress = "noc@example.cz";
+      mail.TrapAddressType = 'I';
+      mail.MessageComOff = "link down";
+      k9_.BlockSends();
+      ASSERT_TRUE(mail.SendTrap(trapFailure));
+      ASSERT_TRUE(mail.SendTrap(trapFailure));
+      ASSERT_TRUE(mainThread_.RunUntil([&] { return k9_.SendsBegun() >= 1; }));
+      EXPECT_TRUE(mail.Sending());
+      if (stoppedFirst) mail.StopMailAction();
+      mail.ShutdownMailGateway();
+      EXPECT_FALSE(mail.SendTrap(trapFailure)) << "nothing more is handed over";
+    }
+    mainThread_.RunPending();
+    EXPECT_EQ(std::vector<std::string>(k9_.Calls.begin() + 2, k9_.Calls.end()),
+              (std::vector<std::string>{"send I|noc@example.cz||link down|1", "stop", "deinit"}))
+        << "the trap queued behind is dropped";
+    EXPECT_TRUE(log_.empty()) << "the result of the cut send is not acted on";
+    k9_.ReleaseSends();
+    k9_.Stopped = false;
+    k9_.Begun = 0;
+  }
 }

@@ -21,7 +21,8 @@ class MailboxCycle : public ::testing::Test {
       mail_ = std::make_unique<TMail602>(
           FakeK9::Functions(),
           TMailHooks{[this](const std::string& tag, const std::string& text) { log_.push_back(tag + " " + text); },
-                     [](SectionTextNumber n) { return "T" + std::to_string(n) + ":"; }, [this] { return extent_; }});
+                     [](SectionTextNumber n) { return "T" + std::to_string(n) + ":"; }, [this] { return extent_; },
+                     nullptr, nullptr});
     return *mail_;
   }
   // SMS, voice, fax of extension 21 (entry 0) or 305 (entry 1).

@@ -123,3 +123,35 @@ TEST_F(IniFileTest, AnUnwritableFileIsReportedNotLost) {
   TIniFile ini("/nonexistent-dir/x.INI");
   EXPECT_FALSE(ini.WriteString("Set", "Port", "x"));
 }
+
+TEST_F(IniFileTest, ATextInMemoryReadsAndWritesAsTheSameFileWould) {
+  struct Case {
+    const char* Name;
+    std::string Text;
+  };
+  const Case cases[] = {
+      {"CR LF", "; c\r\n[Set]\r\nLang=Cz\r\n Port = COM2 \r\n[Log]\r\nCom_In=1\r\n"},
+      {"LF, no last line end", "[Set]\nLang=Eng\n[set]\nLang=De"},
+      {"code page 1250", "[Set]\r\nName=\x8A\xED\r\n"},
+      {"byte order mark", "\xEF\xBB\xBF[Set]\r\nLang=Spa\r\n"},
+      {"empty", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Write(c.Text);
+    TIniFile file(path_);
+    TIniFile memory = TIniFile::FromText(c.Text);
+    TStringList fromFile, fromMemory;
+    file.ReadSectionValues("Set", fromFile);
+    memory.ReadSectionValues("Set", fromMemory);
+    EXPECT_EQ(fromMemory.Lines, fromFile.Lines);
+    EXPECT_EQ(memory.ReadString("SET", "lang", "-"), file.ReadString("SET", "lang", "-"));
+    EXPECT_EQ(memory.SectionExists("Log"), file.SectionExists("Log"));
+    for (const char* section : {"Set", "New"}) {
+      ASSERT_TRUE(file.WriteString(section, "Port", "COM1:9600,N,8,1"));
+      ASSERT_TRUE(memory.WriteString(section, "Port", "COM1:9600,N,8,1"));
+      EXPECT_EQ(memory.Text(), Read());
+      EXPECT_EQ(memory.ReadString(section, "Port", ""), "COM1:9600,N,8,1");
+    }
+  }
+}

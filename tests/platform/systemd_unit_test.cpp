@@ -27,6 +27,7 @@ TEST(SystemdUnit, RunsTheExecutableWithServiceFromItsFolderAsANotifyService) {
             "Restart=on-failure\n"
             "RestartSec=5\n"
             "LimitNOFILE=65536\n"
+            "WatchdogSec=30s\n"
             "SupplementaryGroups=dialout\n"
             "CacheDirectory=vesta-agent\n"
             "CacheDirectoryMode=0700\n"

@@ -21,6 +21,12 @@ class RecordingSink : public IServiceStatusSink {
     error = ECONNREFUSED;
     return false;
   }
+  bool PingWatchdog(int& error) override {
+    Events->push_back("ping");
+    if (!PingFails) return true;
+    error = ECONNREFUSED;
+    return false;
+  }
   static std::string Describe(const TServiceStatusRecord& s) {
     return ServiceStateText(s.CurrentState) + " cp" + std::to_string(s.CheckPoint) + " hint" +
            std::to_string(s.WaitHint) + " accepts" + std::to_string(s.ControlsAccepted);
@@ -28,6 +34,7 @@ class RecordingSink : public IServiceStatusSink {
   std::vector<std::string>* Events = nullptr;
   std::vector<TServiceStatusRecord> Records;
   int FailFrom = 1000;
+  bool PingFails = false;
 };
 
 class NTService : public ::testing::Test {
@@ -145,4 +152,16 @@ TEST_F(NTService, TheEventLogNamesTheAgentAndForAnErrorItsCode) {
   EXPECT_EQ(events_, (std::vector<std::string>{"log: VestaAgent: Start",
                                                "log error: VestaAgent error: 2: Serial port failed",
                                                "log error: VestaAgent error: 13: TCP/IP server failed"}));
+}
+
+TEST_F(NTService, AWatchdogPingThatCannotBeDeliveredIsLoggedOnceAndSoIsItsEnd) {
+  TNTService service(sink_, Program());
+  for (bool fails : {true, true, false, false, true}) {
+    sink_.PingFails = fails;
+    service.PingWatchdog();
+  }
+  EXPECT_EQ(events_, (std::vector<std::string>{"ping", "log error: VestaAgent error: 111: Watchdog notification failed",
+                                               "ping", "ping", "log: VestaAgent: Watchdog notification delivered again",
+                                               "ping", "ping",
+                                               "log error: VestaAgent error: 111: Watchdog notification failed"}));
 }

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "child_process.h"
+#include "temp_folder.h"
 #include "dialogs/version_text.h"
 
 namespace fs = std::filesystem;
@@ -175,14 +176,11 @@ struct RunResult {
 class ClientProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("vesta-client-test-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    folder_ = std::make_unique<TempFolder>("vesta-client-test");
+    dir_ = folder_->Path();
     fs::copy_file(CLIENT_PROGRAM, dir_ / "vesta-client");
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override { folder_.reset(); }
 
   RunResult Run(std::vector<std::string> args) {
     args.insert(args.begin(), (dir_ / "vesta-client").string());
@@ -196,6 +194,7 @@ class ClientProgram : public ::testing::Test {
     return args;
   }
 
+  std::unique_ptr<TempFolder> folder_;
   fs::path dir_;
 };
 

@@ -22,6 +22,7 @@ class VirtualSerialDevice final : public ISerialDevice {
     std::vector<uint8_t> bytes(data, data + count);
     line_.transmitted_.insert(line_.transmitted_.end(), bytes.begin(), bytes.end());
     line_.writeCalls_.push_back({line_.Clock ? line_.Clock() : 0.0, std::move(bytes)});
+    if (line_.OnWrite) line_.OnWrite(line_.writeCalls_.back());
     return count;
   }
   int Read(uint8_t* data, int count) override {

@@ -29,6 +29,10 @@ class VirtualSerialLine {
   // queue and not yet taken; taking empties it.
   std::vector<uint8_t> TakeTransmitted();
   const std::vector<WriteCall>& WriteCalls() const { return writeCalls_; }
+  // Test side: forgets the write calls seen, so a long run keeps its memory.
+  void ForgetWriteCalls() { writeCalls_.clear(); }
+  // Test side: raised at each write call, as it happens.
+  std::function<void(const WriteCall&)> OnWrite;
 
   // How OnInput reaches the main thread (the virtual backend's Post).
   std::function<void(std::function<void()>)> Post;

@@ -7,6 +7,7 @@ bool VirtualServiceManager::Fails(const TSystemError& failure, TSystemError& err
 }
 
 bool VirtualServiceManager::Query(TServiceQuery& result, TSystemError& error) {
+  if (Delay) Delay();
   Calls.push_back("query");
   if (Fails(QueryFailure, error)) return false;
   result = Unit;
@@ -15,6 +16,7 @@ bool VirtualServiceManager::Query(TServiceQuery& result, TSystemError& error) {
 
 bool VirtualServiceManager::Install(const std::string& executable, bool automatic,
                                     TSystemError& error) {
+  if (Delay) Delay();
   Calls.push_back("install " + executable + (automatic ? " automatic" : " manual"));
   if (Fails(InstallFailure, error)) return false;
   Unit = {true, automatic ? stAutomatic : stOnDemand, false};
@@ -23,6 +25,7 @@ bool VirtualServiceManager::Install(const std::string& executable, bool automati
 }
 
 bool VirtualServiceManager::Stop(bool& stopped, TSystemError& error) {
+  if (Delay) Delay();
   Calls.push_back("stop");
   if (Fails(StopFailure, error)) return false;
   Unit.Running = StopTimesOut && Unit.Running;
@@ -31,6 +34,7 @@ bool VirtualServiceManager::Stop(bool& stopped, TSystemError& error) {
 }
 
 bool VirtualServiceManager::Remove(TSystemError& error) {
+  if (Delay) Delay();
   Calls.push_back("remove");
   if (Fails(RemoveFailure, error)) return false;
   Unit = {};

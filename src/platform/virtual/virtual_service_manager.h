@@ -1,6 +1,7 @@
 #pragma once
 // The service manager of the tests: the unit's state in memory, each call
 // recorded, and failures on demand.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ class VirtualServiceManager final : public IServiceManager {
   bool StopTimesOut = false;
   // "query", "install <executable> automatic|manual", "stop", "remove".
   std::vector<std::string> Calls;
+  // Runs first in each call, on the caller's thread: a test may hold the
+  // call there, as a slow systemctl would.
+  std::function<void()> Delay;
 
   bool Present() override { return SystemdPresent; }
   bool Query(TServiceQuery& result, TSystemError& error) override;

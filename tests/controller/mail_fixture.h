@@ -1,0 +1,63 @@
+#pragma once
+// An agent on virtual time with the recording stand-in of the mail-gateway
+// library, and the exchange's side of the message slots.
+#include <chrono>
+#include <thread>
+
+#include "../mail/fake_k9.h"
+#include "agent_fixture.h"
+
+using Bytes = std::vector<uint8_t>;
+
+const Bytes kConfig = {0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+// Mailbox extensions 21 and 305.
+const Bytes kMailboxList = {0, 14, 0, 2, 1, 0, 0, 3, 10, 5, 0};
+
+class MailGateway : public AgentFixture {
+ protected:
+  void SetUp() override {
+    AgentFixture::SetUp();
+    makeMail_ = [](TMailHooks hooks) { return std::make_unique<TMail602>(FakeK9::Functions(), hooks); };
+  }
+  void StartWith(const std::string& more = "") {
+    WriteIni("[Set]\r\nLang=Eng\r\nReadUct=0\r\n[Timer]\r\nMSGInterval=1000\r\nTrapInterval=600000\r\n" + more);
+    Start();
+  }
+  // Answers the requests of the start until the mailbox list.
+  void AnswerStart() {
+    for (const Bytes& answer : {kConfig, Bytes(8, 0), Bytes(145, 0), kMailboxList}) {
+      Advance(100);
+      Answer(answer);
+    }
+  }
+  // The answer to a message-slot read, and the mail's result.
+  void Relay(const Bytes& payload) {
+    frames_.clear();
+    form_->HandleStatusPollReply(payload.data(), static_cast<int>(payload.size()));
+    ASSERT_TRUE(MailResultsIn());
+    CollectFrames();
+  }
+  // Runs the main loop's posted messages until no mail is on its way, for
+  // at most 5 s of real time (the sends run on their own thread).
+  bool MailResultsIn() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (form_->FMail->Sending() && std::chrono::steady_clock::now() < deadline) {
+      backend_.RunPending();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    backend_.RunPending();
+    return !form_->FMail->Sending();
+  }
+  static Bytes SlotAnswer(uint8_t slot, uint8_t type, const std::string& message, uint8_t status = 0) {
+    std::string bytes = std::string{char(status), 1, char(slot), char(type)} + message;
+    return Bytes(bytes.begin(), bytes.end());
+  }
+  static Bytes Clearing(uint8_t slot) {
+    Bytes write(254, 0);
+    write[0] = 1;
+    write[1] = 1;
+    write[2] = slot;
+    return write;
+  }
+  FakeK9 k9_;
+};
