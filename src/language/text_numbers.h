@@ -55,6 +55,7 @@
   X(txQueueRequest, 147)          /* request 'F' */                                             \
   X(txServiceWorking, 148)        /* the service dialog while systemctl is asked */            \
   X(txSettingsNotSaved, 160)      /* before the file and the system's reason */                 \
+  X(txServiceRemovedStillRunning, 161) /* the service removed though its stop failed */         \
   X(txAccessDenied, 200)          /* instead of the system's "permission denied" */
 
 // Section [Text], read with TNLS::ReadText in blocks from a number ending

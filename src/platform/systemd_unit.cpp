@@ -56,6 +56,9 @@ bool ServiceUnitText(const std::string& executable, std::string& unit) {
       // User= without CAP_SYS_ADMIN). The serial devices stay reachable:
       // no PrivateDevices, no DevicePolicy.
       "ProtectHome=read-only\n"
+      // What it writes lives beside it (the billing file, the settings
+      // file), also in a home folder, which is read-only otherwise.
+      "ReadWritePaths=\"" + EscapeSpecifiers(folder) + "\"\n"
       "PrivateTmp=true\n"
       "ProtectKernelTunables=true\n"
       "ProtectControlGroups=true\n"

@@ -54,12 +54,23 @@ void TServices::StopNTService(bool deleteService, std::function<void(bool stoppe
   RunOnWorker(
       [this, deleteService] {
         Outcome o;
-        // A refused stop is a refused service: nothing is removed either.
         o.Ok = manager_.Stop(o.Stopped, o.Error);
-        if (o.Ok && deleteService) o.Ok = manager_.Remove(o.Error);
+        // Removed whether or not it stopped: the user asked for it gone.
+        if (deleteService) {
+          TSystemError removeError;
+          o.Removed = manager_.Remove(removeError);
+          if (!o.Removed && o.Ok) {
+            o.Ok = false;
+            o.Error = removeError;
+          }
+        }
         return o;
       },
-      [done](const Outcome& o) { done(o.Stopped); });
+      [this, done](const Outcome& o) {
+        if (o.Removed && !o.Stopped)
+          Application->MessageBox(text_(txServiceRemovedStillRunning), text_(txAgentCaption), mtInformation, mbOK);
+        done(o.Stopped);
+      });
 }
 
 bool TServices::IsWin95ServiceSet() { return autostart_.IsSet(); }

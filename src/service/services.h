@@ -52,6 +52,7 @@ class TServices {
     TSystemError Error;
     TServiceQuery Query;
     bool Stopped = false;
+    bool Removed = false;
   };
   void RunOnWorker(std::function<Outcome()> work, std::function<void(const Outcome&)> done);
 

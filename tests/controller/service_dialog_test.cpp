@@ -16,7 +16,8 @@ namespace {
 const char* kTestLanguage =
     "[Common]\r\n0=Desktop session\r\n1=System service\r\n6000=Services\r\n6001=Run as a service\r\n"
     "102=OK\r\n100=Cancel\r\n"
-    "[Texty]\r\n137=Error\r\n148=Working...\r\n200=Only the administrator may do that.\r\n";
+    "[Texty]\r\n123=Agent\r\n137=Error\r\n148=Working...\r\n161=Removed, though still running.\r\n"
+    "200=Only the administrator may do that.\r\n";
 
 class ServiceDialog : public AgentFixture {
  protected:
@@ -201,11 +202,17 @@ TEST_F(ServiceDialog, ARefusalIsShownPermissionDeniedInTheAgentsWords) {
       d.CheckNT->Click();
       d.BitBtn1->Click();
     });
-    EXPECT_EQ(services_.Calls, (std::vector<std::string>{"query", "stop"})) << "nothing removed";
-    ASSERT_EQ(backend_.MessageBoxes.size(), 1u);
+    // Removed all the same, as asked, and the user told that the old
+    // process may still run.
+    EXPECT_EQ(services_.Calls, (std::vector<std::string>{"query", "stop", "remove"}));
+    EXPECT_FALSE(services_.Unit.Installed);
+    ASSERT_EQ(backend_.MessageBoxes.size(), 2u);
     EXPECT_EQ(backend_.MessageBoxes[0].Text, c.Shown);
     EXPECT_EQ(backend_.MessageBoxes[0].Caption, "Error");
     EXPECT_EQ(backend_.MessageBoxes[0].Type, mtInformation);
+    if (c.WithText200) {
+      EXPECT_EQ(backend_.MessageBoxes[1].Text, "Removed, though still running.");
+    }
     StopAndForget();
   }
 }

@@ -33,6 +33,7 @@ TEST(SystemdUnit, RunsTheExecutableWithServiceFromItsFolderAsANotifyService) {
             "CacheDirectoryMode=0700\n"
             "Environment=XDG_CACHE_HOME=/var/cache\n"
             "ProtectHome=read-only\n"
+            "ReadWritePaths=\"/opt/vesta agent\"\n"
             "PrivateTmp=true\n"
             "ProtectKernelTunables=true\n"
             "ProtectControlGroups=true\n"
@@ -73,6 +74,9 @@ TEST(SystemdUnit, PathsAUnitCannotExpressAreRefusedAndPercentSignsEscaped) {
   EXPECT_NE(unit.find("WorkingDirectory=/srv/50%%\n"), std::string::npos);
   ASSERT_TRUE(ServiceUnitText("/vesta-agent", unit));
   EXPECT_NE(unit.find("WorkingDirectory=/\n"), std::string::npos);
+  // Started from a home folder, it can still write its billing file there.
+  ASSERT_TRUE(ServiceUnitText("/home/op/vesta/vesta-agent", unit));
+  EXPECT_NE(unit.find("ProtectHome=read-only\nReadWritePaths=\"/home/op/vesta\"\n"), std::string::npos) << unit;
 }
 
 namespace {
