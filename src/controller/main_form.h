@@ -198,6 +198,10 @@ class TMainForm : public TForm {
   void StopDesk();
   void DESK1Click();
   void Callcentrum1Click();
+  // The language texts, and whether the link is up, for the library's own
+  // windows; nothing when the library does not take them.
+  void TellDeskTexts();
+  void TellDeskLink(bool up);
   void WMDeskCommand(TMessage& message);
   std::string TranslatePrefix(const std::string& number) const;
   // An 'A' answer while the session runs, before it is stored: clears the
@@ -367,6 +371,8 @@ class TMainForm : public TForm {
   void WriteLogSwitches();
 
   void DialDeskNumber();
+  // The language texts as the library takes them, valid during use.
+  void WithDeskTexts(const std::function<void(const TDeskTextList&)>& use) const;
 
   void AppendLogLine(const std::string& tag, const std::string& text);
   void SayFoldedRepeats();

@@ -11,7 +11,7 @@ namespace {
 
 const char* kTestLanguage =
     "[Common]\r\n0=Desktop session\r\n1=System service\r\n6000=Services\r\n6001=Run as a service\r\n"
-    "102=OK\r\n100=Cancel\r\n"
+    "6002=Start when I log in\r\n102=OK\r\n100=Cancel\r\n"
     "[Texty]\r\n137=Error\r\n200=Only the administrator may do that.\r\n";
 
 class ServiceDialog : public AgentFixture {
@@ -256,7 +256,7 @@ TEST_F(ServiceDialog, TranslatesItselfWhenActivatedPagesFromTheirPlaceAndCentres
     EXPECT_EQ(d.Win95->Caption(), "Desktop session") << "page control Tag 0: key 0";
     EXPECT_EQ(d.WinNT->Caption(), "System service") << "key 1";
     EXPECT_EQ(d.CheckNT->Caption(), "Run as a service");
-    EXPECT_EQ(d.Check95->Caption(), "Run as a service");
+    EXPECT_EQ(d.Check95->Caption(), "Start when I log in") << "the login page's box says what it does";
     EXPECT_EQ(d.RadioStart->Caption(), "Start") << "a radio group keeps its caption";
     EXPECT_EQ(d.RadioStart->Items(), (std::vector<std::string>{"Automatic", "Manual"}));
     EXPECT_EQ(d.ButtonStop->Caption(), "Stop");

@@ -135,6 +135,7 @@ std::unique_ptr<ITrayIcon> VirtualBackend::CreateTrayIcon() {
 TModalResult VirtualBackend::MessageBox(const std::string& text, const std::string& caption,
                                         TMsgDlgType type, TMsgDlgButtons buttons) {
   MessageBoxes.push_back({text, caption, type, buttons});
+  if (WhileMessageBox) WhileMessageBox();
   return MessageBoxAnswer;
 }
 

@@ -42,6 +42,8 @@ class VirtualBackend final : public IBackend {
   };
   std::vector<MessageBoxCall> MessageBoxes;
   TModalResult MessageBoxAnswer = mrOK;
+  // Called while a box is up: a test looks at the windows behind it.
+  std::function<void()> WhileMessageBox;
 
   // Modal forms: each shown form is recorded where it was placed; the
   // actions are the user's steps, taken in order until the form closes.
