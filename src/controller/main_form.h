@@ -343,6 +343,11 @@ class TMainForm : public TForm {
   // either way; a failure is reported and retried on the back-off.
   bool ReopenLink(const std::string& portString);
   void ChangePort(const std::string& portString);
+  // What the port dialog lists after COM 1 to COM 4, and the device paths
+  // this run has used, most recent first (a few at most).
+  std::vector<std::string> PortDevicesOffered() const;
+  void RememberPortDevice(const std::string& portString);
+  std::vector<std::string> FPortDevicesUsed;
   // Idle, the initial requests queued afresh, no time-outs counted.
   void RestartCycle();
   void QueueFromTimer(char letter, TextNumber noteText);
