@@ -163,6 +163,13 @@ bool VirtualBackend::ExecuteSaveDialog(TSaveDialog& dialog) {
   return true;
 }
 
+bool VirtualBackend::ExecuteOpenDialog(TOpenDialog& dialog) {
+  OpenDialogStarts.push_back(dialog.InitialDir + "|" + dialog.FileName);
+  if (OpenDialogAnswer.empty()) return false;
+  dialog.FileName = OpenDialogAnswer;
+  return true;
+}
+
 bool VirtualBackend::CursorPos(int& x, int& y) {
   x = 500;
   y = 400;
