@@ -397,9 +397,10 @@ UsersWindow::UsersWindow(const PanelModel& model, const PanelTexts& texts) {
     table->verticalHeader()->hide();
     // Headers in full, whatever the language.
     table->resizeColumnsToContents();
+    int needed = 2 * table->frameWidth() + table->verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < table->columnCount(); ++column) needed += table->columnWidth(column);
+    table->setMinimumWidth(needed);
     table->horizontalHeader()->setStretchLastSection(true);
-    table->setMinimumWidth(table->horizontalHeader()->length() + 2 * table->frameWidth() +
-                           table->verticalScrollBar()->sizeHint().width());
     layout->addWidget(table);
   }
   layout->setStretch(1, 2);

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
@@ -184,16 +185,19 @@ TEST_F(PanelAgainstExchange, TypingANumberAndClickingReachTheExchangeAsCallContr
   }
 }
 
-TEST_F(PanelAgainstExchange, InCzechTheWindowsSpeakCzechAndAFailedLinkShowsTheDataStaleUntilItIsBack) {
+class PanelInLanguage : public PanelAgainstExchange, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PanelInLanguage, TheWindowsSpeakTheLanguageAndAFailedLinkShowsTheDataStaleUntilItIsBack) {
   if (!DisplayAvailable()) GTEST_SKIP() << "no display (xvfb-run is not installed)";
   const std::string line = StartExchange();
   ASSERT_NE(line, "") << ReadWholeFile(Path("exchange.out.err"));
-  fs::copy_file(std::string(VESTA_SOURCE_DIR) + "/lang/VAgent.Cz", dir_ / "VAgent.Cz");
-  const TIniFile czech(Path("VAgent.Cz"));
-  auto text = [&czech](int number) { return QString::fromStdString(czech.ReadString("Texty", std::to_string(number), "?")); };
+  const std::string language = GetParam();
+  if (language != "Eng") fs::copy_file(std::string(VESTA_SOURCE_DIR) + "/lang/VAgent." + language, dir_ / ("VAgent." + language));
+  const TIniFile words(Path(("VAgent." + language).c_str()));
+  auto text = [&words](int number) { return QString::fromStdString(words.ReadString("Texty", std::to_string(number), "?")); };
   // The link fails after two silent waits of 0.3 s, and is tried again 1 s later.
   std::ofstream(Path("vesta-agent.INI"), std::ios::binary)
-      << "[Set]\r\nLang=Cz\r\nPort=" << line << ":19200,N,8,1\r\nIPBind=127.0.0.1\r\nIPPort=0\r\n"
+      << "[Set]\r\nLang=" << language << "\r\nPort=" << line << ":19200,N,8,1\r\nIPBind=127.0.0.1\r\nIPPort=0\r\n"
       << "ReadUct=0\r\nDESK=1\r\n[Timer]\r\nMaxTick=3\r\nMaxError=2\r\nMaxErrorTick=10\r\n";
   int argc = 1;
   char arg0[] = "vesta-agent";
@@ -215,7 +219,10 @@ TEST_F(PanelAgainstExchange, InCzechTheWindowsSpeakCzechAndAFailedLinkShowsTheDa
     EXPECT_EQ(ports->horizontalHeaderItem(1)->text(), text(DESK_TEXT_STATE));
     EXPECT_EQ(panel->findChild<QPushButton*>("Dial")->text(), text(DESK_TEXT_DIAL));
     EXPECT_EQ(ports->item(0, 1)->text(), text(DESK_TEXT_IDLE));
-    // The call-control window: Czech, its headers whole, every port's state.
+    // The call-control window, once the mailbox list came: in the language,
+    // its headers whole, every port's state.
+    auto* extensions = panel->findChild<QListWidget*>("Extensions");
+    ASSERT_TRUE(RunUntil([&] { return extensions && extensions->count() > 0; }, 10s));
     form.Callcentrum1Click();
     QWidget* users = nullptr;
     ASSERT_TRUE(RunUntil([&] {
@@ -227,6 +234,7 @@ TEST_F(PanelAgainstExchange, InCzechTheWindowsSpeakCzechAndAFailedLinkShowsTheDa
     auto* mailboxes = users->findChild<QTableWidget*>("Mailboxes");
     auto* states = users->findChild<QTableWidget*>("PortStates");
     ASSERT_TRUE(mailboxes && states);
+    EXPECT_EQ(mailboxes->rowCount(), extensions->count());
     EXPECT_EQ(mailboxes->horizontalHeaderItem(0)->text(), text(DESK_TEXT_MAILBOXES));
     EXPECT_EQ(states->horizontalHeaderItem(1)->text(), text(DESK_TEXT_PORT_STATES));
     for (QTableWidget* table : {mailboxes, states})
@@ -236,7 +244,7 @@ TEST_F(PanelAgainstExchange, InCzechTheWindowsSpeakCzechAndAFailedLinkShowsTheDa
     ASSERT_GT(states->rowCount(), 2);
     for (int row = 0; row < states->rowCount(); ++row)
       EXPECT_FALSE(states->item(row, 1)->text().isEmpty()) << "row " << row;
-    Shot("desk-users-cz");
+    Shot("desk-users-" + language);
     users->close();
 
     // A call is talked; then the exchange falls silent.
@@ -254,12 +262,14 @@ TEST_F(PanelAgainstExchange, InCzechTheWindowsSpeakCzechAndAFailedLinkShowsTheDa
     RunUntil([] { return false; }, 2500ms);
     EXPECT_EQ(ports->item(2, 3)->text(), frozen) << "the duration stands still";
     EXPECT_FALSE(panel->findChild<QPushButton*>("Dial")->isEnabled());
-    Shot("desk-panel-stale-cz");
+    Shot("desk-panel-stale-" + language);
     // The exchange answers again: live data, no note.
     ASSERT_EQ(AskExchange("silence off").substr(0, 2), "ok");
     EXPECT_TRUE(RunUntil([&] { return !stale->isVisible(); }, 15s)) << LogText(form);
     EXPECT_TRUE(panel->findChild<QPushButton*>("Dial")->isEnabled());
-    Shot("desk-panel-cz");
+    Shot("desk-panel-" + language);
     form.FormDestroy();
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(CzechAndEnglish, PanelInLanguage, ::testing::Values("Cz", "Eng"));

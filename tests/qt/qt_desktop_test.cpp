@@ -203,6 +203,16 @@ TEST_F(Desktop, HideThenShowPutsTheMainWindowBackWhereItWasAndInsideTheScreen) {
   }
 }
 
+TEST_F(Desktop, MenuSeparatorsCarryNoText) {
+  int separators = 0;
+  for (QAction* action : MainWindow()->findChildren<QAction*>())
+    if (action->isSeparator()) {
+      ++separators;
+      EXPECT_TRUE(action->text().isEmpty()) << action->text().toStdString();
+    }
+  EXPECT_GE(separators, 1) << "the help menu has one";
+}
+
 TEST_F(Desktop, TheHelpWindowFitsTheScreen) {
   Application->HelpCommand(hcContents);
   QWidget* help = nullptr;
@@ -262,7 +272,8 @@ TEST_F(Desktop, OpenInBrowserWithoutABrowserSaysSo) {
 }
 
 TEST_F(Desktop, TheFolderChooserOpensWithTheSelectedFolderInView) {
-  const fs::path many = dir_ / "many";
+  // Among many, in a hidden folder as the mail library's default work folder is.
+  const fs::path many = dir_ / ".cache";
   for (int i = 0; i < 80; ++i) fs::create_directories(many / ("folder" + std::to_string(100 + i)));
   std::string path = (many / "folder165").string();
   TFSetDir chooser(path, form_->FNls.get());
