@@ -111,6 +111,53 @@ typedef struct TDeskWindow {
   void* Window;
 } TDeskWindow;
 
+/* The panel's own words. The agent's language texts ("number=text", the
+ * same list DESK_Users gets) hold them under these numbers; a number the
+ * list lacks, or holds empty, leaves the panel's English word. */
+#define DESK_TEXT_NUMBERS(X)                                            \
+  X(DESK_TEXT_PANEL_TITLE, 170)    /* the panel window's title */       \
+  X(DESK_TEXT_PORT, 171)           /* column: port number */            \
+  X(DESK_TEXT_STATE, 172)          /* column: port state */             \
+  X(DESK_TEXT_CALLER, 173)         /* column: caller's number */        \
+  X(DESK_TEXT_FOR, 174)            /* column: how long the state lasts */ \
+  X(DESK_TEXT_QUEUE, 175)          /* the call queue's frame */         \
+  X(DESK_TEXT_TAKE_NEXT, 176)      /* button, '&' marks the key */      \
+  X(DESK_TEXT_TAKE_THIS, 177)      /* button */                         \
+  X(DESK_TEXT_SHORTS, 178)         /* page: short numbers */            \
+  X(DESK_TEXT_NAME, 179)           /* column: short number's name */    \
+  X(DESK_TEXT_NUMBER, 180)         /* column: a number; dial field hint */ \
+  X(DESK_TEXT_EXTENSIONS, 181)     /* page: the mailbox numbers */      \
+  X(DESK_TEXT_BILLING, 182)        /* page: billing lines */            \
+  X(DESK_TEXT_COMMANDS, 183)       /* the commands' frame */            \
+  X(DESK_TEXT_OPERATOR_PORT, 184)                                       \
+  X(DESK_TEXT_SPEAKER, 185)        /* buttons of the command codes 0-9 */ \
+  X(DESK_TEXT_MIC, 186)                                                 \
+  X(DESK_TEXT_VOLUME_UP, 187)                                           \
+  X(DESK_TEXT_VOLUME_DOWN, 188)                                         \
+  X(DESK_TEXT_DIAL, 189)                                                \
+  X(DESK_TEXT_TAKE_QUEUE, 190)                                          \
+  X(DESK_TEXT_SHORT, 191)                                               \
+  X(DESK_TEXT_TRANSFER, 192)                                            \
+  X(DESK_TEXT_FROM_HOLD, 193)                                           \
+  X(DESK_TEXT_PARK, 194)                                                \
+  X(DESK_TEXT_DIALLING, 195)       /* followed by the number */         \
+  X(DESK_TEXT_NO_DATA_SINCE, 196)  /* followed by hh:mm:ss */           \
+  X(DESK_TEXT_USERS_TITLE, 197)    /* the window of DESK_Users */       \
+  X(DESK_TEXT_MAILBOXES, 198)      /* its column of mailbox numbers */  \
+  X(DESK_TEXT_PORT_STATES, 199)    /* its table of the ports */         \
+  X(DESK_TEXT_IDLE, 201)           /* port states 0, 1, 2, 3, 5, 8 */   \
+  X(DESK_TEXT_DIALLING_STATE, 202)                                      \
+  X(DESK_TEXT_TALKING, 203)                                             \
+  X(DESK_TEXT_ON_HOLD, 204)                                             \
+  X(DESK_TEXT_BLOCKED, 205)                                             \
+  X(DESK_TEXT_RINGING, 206)                                             \
+  X(DESK_TEXT_OTHER_STATE, 207)    /* followed by the state's number */ \
+  X(DESK_TEXT_SEARCH, 208)         /* hint of the short-number search */
+
+#define DESK_TEXT_ENUMERATOR(name, number) name = number,
+enum TDeskTextNumber { DESK_TEXT_NUMBERS(DESK_TEXT_ENUMERATOR) };
+#undef DESK_TEXT_ENUMERATOR
+
 /* Functions, in lookup order. */
 /* window: a TDeskWindow*; message: DESK_COMMAND_MESSAGE. */
 DESKSRVR_EXPORT void DESK_Init(void* window, unsigned int message);
@@ -130,6 +177,18 @@ DESKSRVR_EXPORT void DESK_PutShorts(const unsigned char* shortMem,
                                     const unsigned short (*personal)[DESK_PERSONAL_POINTERS]);
 DESKSRVR_EXPORT void DESK_Users(TRect rect, const TDeskTextList* texts);
 
+/* Two more, looked up after the twelve and not required: a library without
+ * them is used all the same, and is simply not told.
+ *
+ * DESK_PutTexts: the agent's language texts, after DESK_Init and again
+ * whenever the user chooses another language; the library copies what it
+ * needs before it returns.
+ * DESK_PutLink: 0 when the link to the exchange has failed, 1 when it is
+ * back; after DESK_Init when it starts failed, then at each change. Until
+ * it is back, what the library holds is the last the exchange said. */
+DESKSRVR_EXPORT void DESK_PutTexts(const TDeskTextList* texts);
+DESKSRVR_EXPORT void DESK_PutLink(int up);
+
 /* Pointer types for the loader. */
 typedef void (*DESK_Init_t)(void*, unsigned int);
 typedef void (*DESK_DeInit_t)(void);
@@ -143,6 +202,8 @@ typedef void (*DESK_GetCommand_t)(int, TStates*);
 typedef void (*DESK_PutAccLine_t)(const char*);
 typedef void (*DESK_PutShorts_t)(const unsigned char*, const unsigned short (*)[DESK_PERSONAL_POINTERS]);
 typedef void (*DESK_Users_t)(TRect, const TDeskTextList*);
+typedef void (*DESK_PutTexts_t)(const TDeskTextList*);
+typedef void (*DESK_PutLink_t)(int);
 
 #ifdef __cplusplus
 }

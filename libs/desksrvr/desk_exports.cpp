@@ -4,17 +4,17 @@
 #include <algorithm>
 #include <QPointer>
 #include <QThread>
-#include <map>
-#include <string>
 
 #include "panel_clock.h"
 #include "panel_model.h"
+#include "panel_texts.h"
 #include "panel_window.h"
 
 namespace {
 
 struct Session {
   desk::PanelModel Model;
+  desk::PanelTexts Texts;
   const TDeskWindow* Window = nullptr;
   unsigned Message = DESK_COMMAND_MESSAGE;
   // Not owned by the static: deleted in DESK_DeInit, on the main thread.
@@ -51,21 +51,6 @@ void CloseWindows() {
   delete s.Panel.data();
 }
 
-std::map<int, std::string> ParseTexts(const TDeskTextList* texts) {
-  std::map<int, std::string> parsed;
-  for (int i = 0; texts && i < texts->Count; ++i) {
-    const std::string line = texts->Lines[i] ? texts->Lines[i] : "";
-    const auto eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    try {
-      parsed[std::stoi(line.substr(0, eq))] = line.substr(eq + 1);
-    } catch (const std::exception&) {
-      // Not a numbered text: the panel has no use for it.
-    }
-  }
-  return parsed;
-}
-
 }  // namespace
 
 extern "C" {
@@ -77,7 +62,7 @@ DESKSRVR_EXPORT void DESK_Init(void* window, unsigned int message) {
   s.Window = static_cast<const TDeskWindow*>(window);
   s.Message = message;
   if (!CanShowWindows()) return;
-  s.Panel = new desk::PanelWindow(s.Model, PostCommand);
+  s.Panel = new desk::PanelWindow(s.Model, s.Texts, PostCommand);
   s.Panel->show();
 }
 
@@ -86,6 +71,7 @@ DESKSRVR_EXPORT void DESK_DeInit(void) {
   CloseWindows();
   s.Window = nullptr;
   s.Model.Clear();
+  s.Texts.Set(nullptr);
 }
 
 DESKSRVR_EXPORT void DESK_PutLines(int count, const char* numbers) {
@@ -145,11 +131,27 @@ DESKSRVR_EXPORT void DESK_Users(TRect rect, const TDeskTextList* texts) {
   Session& s = State();
   if (!CanShowWindows()) return;
   delete s.Users.data();
-  s.Users = new desk::UsersWindow(s.Model, ParseTexts(texts));
+  desk::PanelTexts words;
+  words.Set(texts);
+  s.Users = new desk::UsersWindow(s.Model, words);
   // The fields carry left, top, width and height.
-  s.Users->setGeometry(rect.Left, rect.Top, std::max(200, rect.Right), std::max(150, rect.Bottom));
+  s.Users->setGeometry(rect.Left, rect.Top, std::max(s.Users->minimumSizeHint().width(), rect.Right),
+                       std::max(150, rect.Bottom));
+  desk::KeepOnScreen(*s.Users);
   s.Users->show();
   if (s.Panel) s.Panel->show();
+}
+
+DESKSRVR_EXPORT void DESK_PutTexts(const TDeskTextList* texts) {
+  Session& s = State();
+  s.Texts.Set(texts);
+  if (s.Panel) s.Panel->Retranslate();
+}
+
+DESKSRVR_EXPORT void DESK_PutLink(int up) {
+  Session& s = State();
+  s.Model.SetLink(up != 0, desk::NowMs());
+  if (s.Panel) s.Panel->LinkChanged();
 }
 
 }  // extern "C"

@@ -30,18 +30,6 @@ std::string DecodeDigitCodes(const uint8_t* codes, int count) {
   return text;
 }
 
-std::string StateName(uint8_t state) {
-  switch (state) {
-    case 0: return "idle";
-    case 1: return "dialling";
-    case 2: return "talking";
-    case 3: return "on hold";
-    case 5: return "blocked";
-    case 8: return "ringing";
-    default: return "state " + std::to_string(state);
-  }
-}
-
 void PanelModel::SetInfo(const TInfo& info) {
   const int oldBase = PortBase();
   info_ = info;
@@ -64,6 +52,8 @@ PortRow& PanelModel::Row(int index) {
 }
 
 void PanelModel::SetStates(int count, const TStavLinek* states, int64_t nowMs) {
+  anyData_ = true;
+  lastDataMs_ = nowMs;
   for (int i = 0; i < count; ++i) {
     PortRow& row = Row(i);
     if (row.State != states[i].State) {
@@ -121,6 +111,14 @@ void PanelModel::AddAccLine(const std::string& text) {
 }
 
 void PanelModel::Clear() { *this = PanelModel(); }
+
+void PanelModel::SetLink(bool up, int64_t nowMs) {
+  if (up == linkUp_) return;
+  linkUp_ = up;
+  if (up) return;
+  downAtMs_ = nowMs;
+  if (!anyData_) lastDataMs_ = nowMs;
+}
 
 int PanelModel::IndexOfPort(int number) const {
   const int index = number - PortBase();

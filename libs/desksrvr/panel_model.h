@@ -33,8 +33,6 @@ struct ShortEntry {
 
 // Digit codes as the exchange sends numbers.
 std::string DecodeDigitCodes(const uint8_t* codes, int count);
-// Words for a port state (the simulated exchange's meanings).
-std::string StateName(uint8_t state);
 
 class PanelModel {
  public:
@@ -52,6 +50,15 @@ class PanelModel {
   void SetShorts(const unsigned char* shortMem, const unsigned short (*personal)[DESK_PERSONAL_POINTERS]);
   void AddAccLine(const std::string& text);
   void Clear();
+
+  // The link to the exchange. While it is down everything kept is the last
+  // the exchange said, and the states' durations stop where it failed.
+  void SetLink(bool up, int64_t nowMs);
+  bool LinkUp() const { return linkUp_; }
+  // When the exchange last sent port states (the failure, when it never did).
+  int64_t LastDataMs() const { return lastDataMs_; }
+  // The moment the durations count to: now, or when the link failed.
+  int64_t DurationsUntil(int64_t nowMs) const { return linkUp_ ? nowMs : downAtMs_; }
 
   const std::vector<PortRow>& Ports() const { return ports_; }
   const std::vector<QueuedCall>& Queue() const { return queue_; }
@@ -79,6 +86,10 @@ class PanelModel {
   std::deque<std::string> accLines_;
   std::map<int, TStates> commands_;
   int nextParameter_ = 1;
+  bool linkUp_ = true;
+  bool anyData_ = false;
+  int64_t lastDataMs_ = 0;
+  int64_t downAtMs_ = 0;
 };
 
 // Command records as the panel's buttons fill them. port: the operator's

@@ -2,13 +2,17 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QDateTime>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QSplitter>
@@ -23,6 +27,10 @@
 namespace desk {
 
 namespace {
+// Data the exchange may no longer hold are drawn in these.
+const QColor kStaleBackground(0xee, 0xee, 0xee);
+const QColor kStaleText(0x80, 0x80, 0x80);
+
 QColor StateColour(uint8_t state) {
   switch (state) {
     case 0: return QColor(0xe8, 0xf5, 0xe9);   // idle: pale green
@@ -41,7 +49,8 @@ QString Duration(int64_t ms) {
 
 QString Text(const std::string& s) { return QString::fromStdString(s); }
 
-void SetCell(QTableWidget* table, int row, int column, const QString& text, const QColor& colour) {
+void SetCell(QTableWidget* table, int row, int column, const QString& text, const QColor& colour,
+             const QColor& textColour = Qt::black) {
   auto* item = table->item(row, column);
   if (!item) {
     item = new QTableWidgetItem;
@@ -50,13 +59,29 @@ void SetCell(QTableWidget* table, int row, int column, const QString& text, cons
   }
   if (item->text() != text) item->setText(text);
   item->setBackground(QBrush(colour));
+  item->setForeground(QBrush(textColour));
 }
 }  // namespace
 
-PanelWindow::PanelWindow(PanelModel& model, std::function<void(const TStates&)> post)
-    : model_(model), post_(std::move(post)) {
-  setWindowTitle("Vesta DESK - operator panel");
+void KeepOnScreen(QWidget& window) {
+  QScreen* screen = QGuiApplication::screenAt(window.geometry().center());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  // The frame a window manager adds is known only once the window is shown.
+  const QRect frame = window.frameGeometry();
+  const int frameWidth = frame.width() - window.width(), frameHeight = frame.height() - window.height();
+  window.resize(std::min(window.width(), area.width() - frameWidth),
+                std::min(window.height(), area.height() - frameHeight));
+  const int width = window.width() + frameWidth, height = window.height() + frameHeight;
+  window.move(std::clamp(frame.x(), area.left(), std::max(area.left(), area.right() + 1 - width)),
+              std::clamp(frame.y(), area.top(), std::max(area.top(), area.bottom() + 1 - height)));
+}
+
+PanelWindow::PanelWindow(PanelModel& model, const PanelTexts& texts, std::function<void(const TStates&)> post)
+    : model_(model), texts_(texts), post_(std::move(post)) {
   setObjectName("DeskPanel");
+  Caption([this] { setWindowTitle(Text(texts_.Get(DESK_TEXT_PANEL_TITLE))); });
   BuildPortGrid();
   auto* top = new QSplitter(Qt::Horizontal);
   top->addWidget(ports_);
@@ -64,6 +89,7 @@ PanelWindow::PanelWindow(PanelModel& model, std::function<void(const TStates&)> 
   top->setStretchFactor(0, 3);
   top->setStretchFactor(1, 2);
   auto* layout = new QVBoxLayout(this);
+  layout->addWidget(BuildStaleNote());
   layout->addWidget(top, 3);
   layout->addWidget(BuildTabs(), 2);
   layout->addWidget(BuildCommands());
@@ -75,13 +101,27 @@ PanelWindow::PanelWindow(PanelModel& model, std::function<void(const TStates&)> 
   QObject::connect(clock_, &QTimer::timeout, this, [this] { RefreshPorts(); });
   clock_->start();
   resize(900, 640);
+  KeepOnScreen(*this);
+  Refresh();
+}
+
+void PanelWindow::Caption(const std::function<void()>& apply) {
+  apply();
+  captions_.push_back(apply);
+}
+
+void PanelWindow::Retranslate() {
+  for (const auto& apply : captions_) apply();
   Refresh();
 }
 
 void PanelWindow::BuildPortGrid() {
   ports_ = new QTableWidget(0, 4);
   ports_->setObjectName("Ports");
-  ports_->setHorizontalHeaderLabels({"Port", "State", "Caller", "For"});
+  Caption([this] {
+    ports_->setHorizontalHeaderLabels({Text(texts_.Get(DESK_TEXT_PORT)), Text(texts_.Get(DESK_TEXT_STATE)),
+                                       Text(texts_.Get(DESK_TEXT_CALLER)), Text(texts_.Get(DESK_TEXT_FOR))});
+  });
   ports_->verticalHeader()->hide();
   ports_->setSelectionBehavior(QAbstractItemView::SelectRows);
   ports_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -89,23 +129,26 @@ void PanelWindow::BuildPortGrid() {
 }
 
 QWidget* PanelWindow::BuildQueue() {
-  auto* box = new QGroupBox("Call queue");
+  queueBox_ = new QGroupBox;
+  Caption([this] { queueBox_->setTitle(Text(texts_.Get(DESK_TEXT_QUEUE))); });
   queue_ = new QListWidget;
   queue_->setObjectName("Queue");
-  auto* next = new QPushButton("Take the &next call");
+  auto* next = new QPushButton;
   next->setObjectName("TakeNext");
-  auto* selected = new QPushButton("Take &this call");
+  Caption([this, next] { next->setText(Text(texts_.Get(DESK_TEXT_TAKE_NEXT))); });
+  auto* selected = new QPushButton;
   selected->setObjectName("TakeThis");
+  Caption([this, selected] { selected->setText(Text(texts_.Get(DESK_TEXT_TAKE_THIS))); });
   QObject::connect(next, &QPushButton::clicked, this, [this] { TakeNext(); });
   QObject::connect(selected, &QPushButton::clicked, this, [this] { TakeSelected(); });
   QObject::connect(queue_, &QListWidget::itemDoubleClicked, this, [this] { TakeSelected(); });
-  auto* layout = new QVBoxLayout(box);
+  auto* layout = new QVBoxLayout(queueBox_);
   layout->addWidget(queue_);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(next);
   buttons->addWidget(selected);
   layout->addLayout(buttons);
-  return box;
+  return queueBox_;
 }
 
 QWidget* PanelWindow::BuildTabs() {
@@ -117,10 +160,12 @@ QWidget* PanelWindow::BuildTabs() {
   auto* shortsPage = new QWidget;
   shortFilter_ = new QLineEdit;
   shortFilter_->setObjectName("ShortFilter");
-  shortFilter_->setPlaceholderText("Search short numbers");
+  Caption([this] { shortFilter_->setPlaceholderText(Text(texts_.Get(DESK_TEXT_SEARCH))); });
   shorts_ = new QTableWidget(0, 2);
   shorts_->setObjectName("Shorts");
-  shorts_->setHorizontalHeaderLabels({"Name", "Number"});
+  Caption([this] {
+    shorts_->setHorizontalHeaderLabels({Text(texts_.Get(DESK_TEXT_NAME)), Text(texts_.Get(DESK_TEXT_NUMBER))});
+  });
   shorts_->verticalHeader()->hide();
   shorts_->setSelectionBehavior(QAbstractItemView::SelectRows);
   shorts_->horizontalHeader()->setStretchLastSection(true);
@@ -133,65 +178,85 @@ QWidget* PanelWindow::BuildTabs() {
   shortsLayout->addWidget(shorts_);
   accLines_ = new QListWidget;
   accLines_->setObjectName("Billing");
-  tabs->addTab(shortsPage, "Short numbers");
-  tabs->addTab(lines_, "Extensions");
-  tabs->addTab(accLines_, "Billing");
+  tabs->addTab(shortsPage, QString());
+  tabs->addTab(lines_, QString());
+  tabs->addTab(accLines_, QString());
+  Caption([this, tabs] {
+    tabs->setTabText(0, Text(texts_.Get(DESK_TEXT_SHORTS)));
+    tabs->setTabText(1, Text(texts_.Get(DESK_TEXT_EXTENSIONS)));
+    tabs->setTabText(2, Text(texts_.Get(DESK_TEXT_BILLING)));
+  });
   return tabs;
 }
 
 QWidget* PanelWindow::BuildCommands() {
-  auto* box = new QGroupBox("Commands");
-  auto* rows = new QVBoxLayout(box);
+  commands_ = new QGroupBox;
+  Caption([this] { commands_->setTitle(Text(texts_.Get(DESK_TEXT_COMMANDS))); });
+  auto* rows = new QVBoxLayout(commands_);
   auto* dialRow = new QHBoxLayout;
   auto* layout = new QHBoxLayout;
   rows->addLayout(dialRow);
   rows->addLayout(layout);
-  dialRow->addWidget(new QLabel("Operator port"));
+  auto* portLabel = new QLabel;
+  Caption([this, portLabel] { portLabel->setText(Text(texts_.Get(DESK_TEXT_OPERATOR_PORT))); });
+  dialRow->addWidget(portLabel);
   operatorPort_ = new QSpinBox;
   operatorPort_->setObjectName("OperatorPort");
   operatorPort_->setRange(0, 255);
   dialRow->addWidget(operatorPort_);
   dialField_ = new QLineEdit;
   dialField_->setObjectName("DialField");
-  dialField_->setPlaceholderText("Number to dial");
+  Caption([this] { dialField_->setPlaceholderText(Text(texts_.Get(DESK_TEXT_NUMBER))); });
   dialField_->setMaxLength(48);
   QObject::connect(dialField_, &QLineEdit::returnPressed, this, [this] {
     Dial(dialField_->text().toStdString());
   });
   struct Button {
     const char* Name;
-    const char* Caption;
+    TDeskTextNumber Caption;
     const char* Key;
     std::function<void()> Action;
   };
   const Button buttons[] = {
-      {"Speaker", "&Speaker", "F2", [this] { post_(MakeCommand(0, OperatorPort())); }},
-      {"Mic", "&Mic", "F3", [this] { post_(MakeCommand(1, OperatorPort())); }},
-      {"VolumeUp", "Vol &+", "F4", [this] { post_(MakeCommand(2, OperatorPort())); }},
-      {"VolumeDown", "Vol &-", "F5", [this] { post_(MakeCommand(3, OperatorPort())); }},
-      {"Dial", "&Dial", "F6", [this] { Dial(dialField_->text().toStdString()); }},
-      {"TakeQueue", "&Queue", "F7", [this] { TakeNext(); }},
-      {"Short", "S&hort", "F8", [this] { SendShort(); }},
-      {"Transfer", "T&ransfer", "F9", [this] { post_(MakeCommand(7, OperatorPort())); }},
-      {"FromHold", "From h&old", "F10", [this] { TakeFromHold(); }},
-      {"Park", "&Park", "F11", [this] { post_(MakeCommand(9, OperatorPort())); }},
+      {"Speaker", DESK_TEXT_SPEAKER, "F2", [this] { post_(MakeCommand(0, OperatorPort())); }},
+      {"Mic", DESK_TEXT_MIC, "F3", [this] { post_(MakeCommand(1, OperatorPort())); }},
+      {"VolumeUp", DESK_TEXT_VOLUME_UP, "F4", [this] { post_(MakeCommand(2, OperatorPort())); }},
+      {"VolumeDown", DESK_TEXT_VOLUME_DOWN, "F5", [this] { post_(MakeCommand(3, OperatorPort())); }},
+      {"Dial", DESK_TEXT_DIAL, "F6", [this] { Dial(dialField_->text().toStdString()); }},
+      {"TakeQueue", DESK_TEXT_TAKE_QUEUE, "F7", [this] { TakeNext(); }},
+      {"Short", DESK_TEXT_SHORT, "F8", [this] { SendShort(); }},
+      {"Transfer", DESK_TEXT_TRANSFER, "F9", [this] { post_(MakeCommand(7, OperatorPort())); }},
+      {"FromHold", DESK_TEXT_FROM_HOLD, "F10", [this] { TakeFromHold(); }},
+      {"Park", DESK_TEXT_PARK, "F11", [this] { post_(MakeCommand(9, OperatorPort())); }},
   };
   for (const auto& b : buttons) {
     const bool dial = std::string(b.Name) == "Dial";
     if (dial) dialRow->addWidget(dialField_, 1);
-    auto* button = new QPushButton(b.Caption);
+    auto* button = new QPushButton;
     button->setObjectName(b.Name);
+    Caption([this, button, caption = b.Caption] { button->setText(Text(texts_.Get(caption))); });
     button->setToolTip(b.Key);
     QObject::connect(button, &QPushButton::clicked, this, b.Action);
     (dial ? dialRow : layout)->addWidget(button);
     AddShortcut(QKeySequence(b.Key), b.Action);
   }
-  return box;
+  return commands_;
+}
+
+QLabel* PanelWindow::BuildStaleNote() {
+  stale_ = new QLabel;
+  stale_->setObjectName("Stale");
+  stale_->setStyleSheet("QLabel { background: #fff3c4; color: #8a4b00; font-weight: bold; padding: 4px; }");
+  stale_->hide();
+  return stale_;
 }
 
 void PanelWindow::AddShortcut(const QKeySequence& keys, const std::function<void()>& action) {
   auto* shortcut = new QShortcut(keys, this);
-  QObject::connect(shortcut, &QShortcut::activated, this, action);
+  // Commands go nowhere while the link is down.
+  QObject::connect(shortcut, &QShortcut::activated, this, [this, action] {
+    if (model_.LinkUp()) action();
+  });
 }
 
 int PanelWindow::OperatorPort() const { return operatorPort_->value(); }
@@ -202,9 +267,9 @@ int PanelWindow::SelectedPortIndex() const {
 }
 
 void PanelWindow::Dial(const std::string& number) {
-  if (number.empty()) return;
+  if (number.empty() || !model_.LinkUp()) return;
   post_(MakeDial(OperatorPort(), number));
-  status_->setText(Text("Dialling " + number));
+  status_->setText(Text(texts_.Get(DESK_TEXT_DIALLING) + " " + number));
 }
 
 void PanelWindow::TakeNext() {
@@ -214,7 +279,7 @@ void PanelWindow::TakeNext() {
 
 void PanelWindow::TakeSelected() {
   const int row = queue_->currentRow();
-  if (row < 0) return;
+  if (row < 0 || !model_.LinkUp()) return;
   post_(MakeIndexed(5, OperatorPort(), row));
 }
 
@@ -234,24 +299,41 @@ void PanelWindow::SendShort() {
     if (entry.Number == number) return post_(MakeShort(OperatorPort(), entry));
 }
 
+void PanelWindow::LinkChanged() {
+  if (!model_.LinkUp())
+    lastData_ = QTime::currentTime().addMSecs(static_cast<int>(model_.LastDataMs() - NowMs()));
+  Refresh();
+}
+
 void PanelWindow::Refresh() {
+  RefreshStaleNote();
   RefreshPorts();
   RefreshQueue();
   RefreshShorts();
   RefreshLists();
 }
 
+void PanelWindow::RefreshStaleNote() {
+  const bool live = model_.LinkUp();
+  stale_->setVisible(!live);
+  if (!live) stale_->setText(Text(texts_.Get(DESK_TEXT_NO_DATA_SINCE)) + " " + lastData_.toString("HH:mm:ss"));
+  commands_->setEnabled(live);
+  queueBox_->setEnabled(live);
+}
+
 void PanelWindow::RefreshPorts() {
   const auto& ports = model_.Ports();
-  const int64_t now = NowMs();
+  const bool live = model_.LinkUp();
+  const int64_t until = model_.DurationsUntil(NowMs());
   ports_->setRowCount(static_cast<int>(ports.size()));
   for (int i = 0; i < static_cast<int>(ports.size()); ++i) {
     const PortRow& row = ports[i];
-    const QColor colour = StateColour(row.State);
-    SetCell(ports_, i, 0, QString::number(row.Number), colour);
-    SetCell(ports_, i, 1, Text(StateName(row.State)), colour);
-    SetCell(ports_, i, 2, Text(row.Caller), colour);
-    SetCell(ports_, i, 3, row.State == 0 ? QString() : Duration(now - row.SinceMs), colour);
+    const QColor colour = live ? StateColour(row.State) : kStaleBackground;
+    const QColor text = live ? QColor(Qt::black) : kStaleText;
+    SetCell(ports_, i, 0, QString::number(row.Number), colour, text);
+    SetCell(ports_, i, 1, Text(texts_.StateName(row.State)), colour, text);
+    SetCell(ports_, i, 2, Text(row.Caller), colour, text);
+    SetCell(ports_, i, 3, row.State == 0 ? QString() : Duration(until - row.SinceMs), colour, text);
   }
 }
 
@@ -260,11 +342,11 @@ void PanelWindow::RefreshQueue() {
   queue_->clear();
   for (const auto& call : model_.Queue()) {
     const int index = model_.IndexOfPort(call.Port);
-    std::string text = "Port " + std::to_string(call.Port);
+    std::string text = texts_.Get(DESK_TEXT_PORT) + " " + std::to_string(call.Port);
     if (index >= 0 && !model_.Ports()[index].Caller.empty())
       text += "  " + model_.Ports()[index].Caller;
     else if (call.HasCaller)
-      text += "  (caller data)";
+      text += "  (" + texts_.Get(DESK_TEXT_CALLER) + ")";
     queue_->addItem(Text(text));
   }
   if (current >= 0 && current < queue_->count()) queue_->setCurrentRow(current);
@@ -291,29 +373,37 @@ void PanelWindow::RefreshLists() {
   for (const auto& line : model_.AccLines()) accLines_->addItem(Text(line));
 }
 
-UsersWindow::UsersWindow(const PanelModel& model, const std::map<int, std::string>& texts) {
-  auto caption = [&texts](int number, const char* fallback) {
-    auto it = texts.find(number);
-    return Text(it != texts.end() && !it->second.empty() ? it->second : fallback);
-  };
+UsersWindow::UsersWindow(const PanelModel& model, const PanelTexts& texts) {
   setObjectName("DeskUsers");
-  setWindowTitle(caption(1018, "Call control"));
-  auto* table = new QTableWidget(static_cast<int>(model.Lines().size()), 2);
-  table->setObjectName("Users");
-  table->setHorizontalHeaderLabels({caption(2014, "Mailbox numbers"), caption(102, "Port states")});
-  table->verticalHeader()->hide();
-  table->horizontalHeader()->setStretchLastSection(true);
-  for (int i = 0; i < static_cast<int>(model.Lines().size()); ++i) {
-    const std::string& number = model.Lines()[i];
-    std::string state;
-    // An extension whose number is a port number shows that port's state.
-    for (const auto& port : model.Ports())
-      if (std::to_string(port.Number) == number) state = StateName(port.State);
-    SetCell(table, i, 0, Text(number), Qt::white);
-    SetCell(table, i, 1, Text(state), Qt::white);
+  setWindowTitle(Text(texts.Get(DESK_TEXT_USERS_TITLE)));
+  // The exchange tells no port's extension number: the mailboxes and the
+  // ports are two lists side by side.
+  auto* mailboxes = new QTableWidget(static_cast<int>(model.Lines().size()), 1);
+  mailboxes->setObjectName("Mailboxes");
+  mailboxes->setHorizontalHeaderLabels({Text(texts.Get(DESK_TEXT_MAILBOXES))});
+  for (int i = 0; i < static_cast<int>(model.Lines().size()); ++i)
+    SetCell(mailboxes, i, 0, Text(model.Lines()[i]), Qt::white);
+  auto* ports = new QTableWidget(static_cast<int>(model.Ports().size()), 2);
+  ports->setObjectName("PortStates");
+  ports->setHorizontalHeaderLabels({Text(texts.Get(DESK_TEXT_PORT)), Text(texts.Get(DESK_TEXT_PORT_STATES))});
+  for (int i = 0; i < static_cast<int>(model.Ports().size()); ++i) {
+    const PortRow& port = model.Ports()[i];
+    const QColor colour = model.LinkUp() ? StateColour(port.State) : kStaleBackground;
+    SetCell(ports, i, 0, QString::number(port.Number), colour);
+    SetCell(ports, i, 1, Text(texts.StateName(port.State)), colour);
   }
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(table);
+  auto* layout = new QHBoxLayout(this);
+  for (QTableWidget* table : {mailboxes, ports}) {
+    table->verticalHeader()->hide();
+    // Headers in full, whatever the language.
+    table->resizeColumnsToContents();
+    int needed = 2 * table->frameWidth() + table->verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < table->columnCount(); ++column) needed += table->columnWidth(column);
+    table->setMinimumWidth(needed);
+    table->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(table);
+  }
+  layout->setStretch(1, 2);
 }
 
 }  // namespace desk

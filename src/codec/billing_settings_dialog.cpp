@@ -14,6 +14,7 @@ TFSetUct::TFSetUct(bool& readUct, bool& sendUct, std::string& uctFile, std::stri
       text_(std::move(text)) {
   SetCaption("Nastavení účtování");
   Tag = 3100;
+  HelpContext = 105;
   BorderIcons = 0;
   SetClientSize(440, 196);
   CheckBoxUR = AddControl<TCheckBox>(*this, "CheckBoxUR", "Stahovat účtovací data", 3101, 12, 12, 416, 22);

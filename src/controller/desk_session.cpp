@@ -45,6 +45,9 @@ void TMainForm::StartDesk() {
   FDeskWindow = TDeskWindow{&PostToMainForm, this};
   FDesk->DESK_Init(&FDeskWindow, DESK_COMMAND_MESSAGE);
   LogEvent("DESK", "Init");
+  TellDeskTexts();
+  // Failed: declared so and not yet answered again (the pause included).
+  if (FLinkFailed || FLinkState == lsLinkDown) TellDeskLink(false);
   if (FData) {
     FDeskBridge = std::make_unique<TDeskCodecBridge>(*FDesk);
     FData->SetDesk(FDeskBridge.get());
@@ -75,10 +78,22 @@ void TMainForm::Callcentrum1Click() {
   if (!FDeskActive) return;
   // The rectangle's four fields carry left, top, width and height.
   const TRect rect{Left, Top, Width, Height};
+  WithDeskTexts([&](const TDeskTextList& texts) { FDesk->DESK_Users(rect, &texts); });
+}
+
+void TMainForm::WithDeskTexts(const std::function<void(const TDeskTextList&)>& use) const {
   std::vector<const char*> lines;
   for (const auto& line : FNls->Texts().Lines) lines.push_back(line.c_str());
-  const TDeskTextList texts{static_cast<int32_t>(lines.size()), lines.data()};
-  FDesk->DESK_Users(rect, &texts);
+  use(TDeskTextList{static_cast<int32_t>(lines.size()), lines.data()});
+}
+
+void TMainForm::TellDeskTexts() {
+  if (FDeskActive && FDesk->DESK_PutTexts)
+    WithDeskTexts([&](const TDeskTextList& texts) { FDesk->DESK_PutTexts(&texts); });
+}
+
+void TMainForm::TellDeskLink(bool up) {
+  if (FDeskActive && FDesk->DESK_PutLink) FDesk->DESK_PutLink(up ? 1 : 0);
 }
 
 void TMainForm::WMDeskCommand(TMessage& message) {

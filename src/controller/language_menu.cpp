@@ -5,16 +5,13 @@
 #include "platform/ini_file.h"
 
 void TMainForm::TranslateAtStart(bool settingsFileExists) {
-  if (!settingsFileExists) {
-    FNls->OpenFile();
-    FNls->LoadTexts();
-    MessageDlg(Text(txSettingsMissing), Text(txAgentCaption), mtWarning, mbOK);
-    FNls->CloseFile();
-  }
+  // The window is translated before the warning, so that the warning and
+  // the window behind it speak the same language.
   FNls->OpenFile();
   TranslateMainWindow();
   for (int i = 0; i < Volbajazyka1->Count(); ++i)
     if (Volbajazyka1->Item(i)->Caption() == FNls->Language()) Volbajazyka1->Item(i)->SetChecked(true);
+  if (!settingsFileExists) MessageDlg(Text(txSettingsMissing), Text(txAgentCaption), mtWarning, mbOK);
 }
 
 void TMainForm::LanguageClick(TMenuItem& sender) {
@@ -40,6 +37,7 @@ void TMainForm::TranslateMainWindow() {
   FNls->TranslateMenu(*PopupMenu1);
   FNls->LoadTexts();
   FNls->CloseFile();
+  TellDeskTexts();
 }
 
 // Without its file a language shows the built-in captions and empty texts;

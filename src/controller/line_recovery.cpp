@@ -19,6 +19,7 @@ void TMainForm::LineFailed(const ECommError& error) {
   if (!FLinkFailed) {
     LogEvent("!Err", Text(txLinkFailed) + " (" + reason + ")");
     SendTrap(trapFailure);
+    TellDeskLink(false);
   } else {
     LogEvent("!Err", reason);
   }

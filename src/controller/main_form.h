@@ -204,6 +204,10 @@ class TMainForm : public TForm {
   void StopDesk();
   void DESK1Click();
   void Callcentrum1Click();
+  // The language texts, and whether the link is up, for the library's own
+  // windows; nothing when the library does not take them.
+  void TellDeskTexts();
+  void TellDeskLink(bool up);
   void WMDeskCommand(TMessage& message);
   std::string TranslatePrefix(const std::string& number) const;
   // An 'A' answer while the session runs, before it is stored: clears the
@@ -349,6 +353,11 @@ class TMainForm : public TForm {
   // either way; a failure is reported and retried on the back-off.
   bool ReopenLink(const std::string& portString);
   void ChangePort(const std::string& portString);
+  // What the port dialog lists after COM 1 to COM 4, and the device paths
+  // this run has used, most recent first (a few at most).
+  std::vector<std::string> PortDevicesOffered() const;
+  void RememberPortDevice(const std::string& portString);
+  std::vector<std::string> FPortDevicesUsed;
   // Idle, the initial requests queued afresh, no time-outs counted.
   void RestartCycle();
   void QueueFromTimer(char letter, TextNumber noteText);
@@ -377,6 +386,8 @@ class TMainForm : public TForm {
   void WriteLogSwitches();
 
   void DialDeskNumber();
+  // The language texts as the library takes them, valid during use.
+  void WithDeskTexts(const std::function<void(const TDeskTextList&)>& use) const;
 
   void AppendLogLine(const std::string& tag, const std::string& text);
   void SayFoldedRepeats();

@@ -60,6 +60,7 @@ void TMainForm::BuildMainMenu() {
   VpisuLogu1->HelpContext = 102;
   VpisuLogu1->OnClick = [this](TMenuItem&) { VpisuLogu1Click(); };
   tovn1 = settings->AddItem("tovn1", "Účtování", 205);
+  tovn1->HelpContext = 105;
   tovn1->OnClick = [this](TMenuItem&) { tovn1Click(); };
   Volbajazyka1 = settings->AddItem("Volbajazyka1", "Volba jazyka", 206);
   for (const char* language : {"Cz", "De", "Eng", "Spa"}) {
@@ -67,6 +68,7 @@ void TMainForm::BuildMainMenu() {
     item->OnClick = [this](TMenuItem& sender) { LanguageClick(sender); };
   }
   StartItem = settings->AddItem("StartItem", "Služby", 212);
+  StartItem->HelpContext = 106;
   StartItem->OnClick = [this](TMenuItem&) { StartItemClick(); };
   DESK1 = settings->AddItem("DESK1", "DESK", 231);
   DESK1->OnClick = [this](TMenuItem&) { DESK1Click(); };

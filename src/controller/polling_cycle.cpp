@@ -145,6 +145,7 @@ void TMainForm::DeclareLinkDown() {
   if (!FLinkFailed) {
     LogEvent("!Err", Text(txLinkFailed));
     SendTrap(trapFailure);
+    TellDeskLink(false);
   }
   // Nothing goes to the exchange during the pause, and the queue is
   // started afresh after it: the clients waiting are told now, the one

@@ -29,15 +29,40 @@ bool TMainForm::ReopenLink(const std::string& portString) {
   return true;
 }
 
-void TMainForm::Volbasriovhoportu1Click() {
+namespace {
+constexpr size_t kDevicesRemembered = 8;
+
+bool IsDevicePath(const std::string& device) { return !device.empty() && device[0] == '/'; }
+
+void AddOnce(std::vector<std::string>& devices, const std::string& device) {
+  if (std::find(devices.begin(), devices.end(), device) == devices.end()) devices.push_back(device);
+}
+}  // namespace
+
+void TMainForm::RememberPortDevice(const std::string& portString) {
+  const std::string device = PortDevicePart(portString);
+  if (!IsDevicePath(device)) return;
+  std::erase(FPortDevicesUsed, device);
+  FPortDevicesUsed.insert(FPortDevicesUsed.begin(), device);
+  if (FPortDevicesUsed.size() > kDevicesRemembered) FPortDevicesUsed.pop_back();
+}
+
+std::vector<std::string> TMainForm::PortDevicesOffered() const {
+  // The devices the system lists, then the one configured and those used
+  // before in this run: a pseudo-terminal (the simulated exchange's) is in
+  // no list, and a device unplugged meanwhile stays choosable.
   std::vector<std::string> devices = Application->Backend().SerialDevices();
+  if (const std::string current = PortDevicePart(FPortSettings); IsDevicePath(current)) AddOnce(devices, current);
+  for (const auto& device : FPortDevicesUsed) AddOnce(devices, device);
+  return devices;
+}
+
+void TMainForm::Volbasriovhoportu1Click() {
+  const std::vector<std::string> devices = PortDevicesOffered();
   int index = ComPortIndex(FPortSettings);
-  std::string device = PortDevicePart(FPortSettings);
-  if (index < 0 && !device.empty() && device[0] == '/') {
-    // The current device is shown even when it is missing now.
-    auto it = std::find(devices.begin(), devices.end(), device);
-    if (it == devices.end()) it = devices.insert(devices.end(), device);
-    index = TFSetPort::kComPorts + static_cast<int>(it - devices.begin());
+  if (index < 0) {
+    auto it = std::find(devices.begin(), devices.end(), PortDevicePart(FPortSettings));
+    if (it != devices.end()) index = TFSetPort::kComPorts + static_cast<int>(it - devices.begin());
   }
   TFSetPort dialog(index, devices);
   // OK with no port chosen changes nothing: there is no port to take.
@@ -48,6 +73,7 @@ void TMainForm::Volbasriovhoportu1Click() {
 }
 
 void TMainForm::ChangePort(const std::string& portString) {
+  RememberPortDevice(FPortSettings);
   // A reopen still pending would open the old device under the new name.
   TimerReopen.SetEnabled(false);
   // Started again once the mailbox list has been answered.

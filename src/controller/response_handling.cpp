@@ -30,6 +30,7 @@ void TMainForm::CommPax1RxPacket(TCommPax&, int count, const uint8_t* data) {
   if (FLinkFailed) {
     LogEvent("-OK-", Text(txLinkRestored));
     SendTrap(trapRecovery);
+    TellDeskLink(true);
     FLinkFailed = false;
   }
   if (count < 1 || data[0] != FLastSent.PacketNumber) return;

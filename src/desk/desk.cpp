@@ -3,6 +3,12 @@
 TDESK::TDESK(const std::string& folder, const std::string& fileName)
     : library_(folder, fileName) {
   ready_ = library_.Loaded() && LookUpAll();
+  if (ready_) LookUpOptional();
+}
+
+void TDESK::LookUpOptional() {
+  library_.LookUp("DESK_PutTexts", DESK_PutTexts);
+  library_.LookUp("DESK_PutLink", DESK_PutLink);
 }
 
 // The contract's order; the first missing name ends the lookup.

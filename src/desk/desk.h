@@ -1,6 +1,7 @@
 #pragma once
 // TDESK holds the loaded desktop call-control library: its handle, its
-// twelve entry points and whether all of them were found.
+// twelve entry points and whether all of them were found, and the two
+// entry points a library may have besides.
 #include <memory>
 #include <string>
 
@@ -37,9 +38,13 @@ class TDESK {
   DESK_PutAccLine_t DESK_PutAccLine = nullptr;
   DESK_PutShorts_t DESK_PutShorts = nullptr;
   DESK_Users_t DESK_Users = nullptr;
+  // Not required: null when the library lacks them.
+  DESK_PutTexts_t DESK_PutTexts = nullptr;
+  DESK_PutLink_t DESK_PutLink = nullptr;
 
  private:
   bool LookUpAll();
+  void LookUpOptional();
 
   TSharedLibrary library_;
   bool ready_ = false;

@@ -16,6 +16,7 @@ TLabel* AddLabel(TComponent* parent, const char* name, const char* caption, int 
 TAboutBox::TAboutBox(TNLS* nls) : TForm("AboutBox", "TAboutBox"), nls_(nls) {
   SetCaption("O aplikaci");
   Tag = 1000;
+  HelpContext = 109;
   BorderIcons = 0;
   SetClientSize(318, 212);
   Image1 = Add<TImage>("Image1");
@@ -36,14 +37,14 @@ TAboutBox::TAboutBox(TNLS* nls) : TForm("AboutBox", "TAboutBox"), nls_(nls) {
   ProgramIcon->Picture = "vesta-agent.png";
   ProgramIcon->Stretch = true;
   ProgramIcon->SetBounds(246, 8, 41, 41);
-  Label4 = AddLabel(Panel1, "Label4", "Vesta Agent pro Linux", 0, 10, 58);
+  Label4 = AddLabel(Panel1, "Label4", "Vesta Agent pro Linux", 1003, 10, 58);
   Label4->OnDblClick = [this] { Label2DblClick(); };
   LabelInfo = AddLabel(Panel1, "LabelInfo", "", 0, 10, 76);
   LabelInfo->AutoSize = false;
   LabelInfo->SetBounds(10, 76, 185, 18);
-  OKButton = Add<TBitBtn>("OKButton", bkCancel);
-  OKButton->SetCaption("Zrušit");
-  OKButton->Tag = 100;
+  // The box only informs: it is closed with OK (Escape closes it too).
+  OKButton = Add<TBitBtn>("OKButton", bkOK);
+  OKButton->Tag = 102;
   OKButton->SetBounds(114, 172, 90, 30);
   OnActivate = [this] { FormActivate(); };
   AboutBox = this;

@@ -5,6 +5,7 @@
 TFSetDir::TFSetDir(std::string& path, TNLS* nls) : TForm("FSetDir", "TFSetDir"), path_(path) {
   SetCaption("Výběr adresáře");
   Tag = 3000;
+  HelpContext = 108;
   BorderIcons = biSystemMenu;
   SetClientSize(360, 372);
   DriveComboBox1 = Add<TDriveComboBox>("DriveComboBox1");

@@ -56,6 +56,8 @@
   X(txServiceWorking, 148)        /* the service dialog while systemctl is asked */            \
   X(txSettingsNotSaved, 160)      /* before the file and the system's reason */                 \
   X(txServiceRemovedStillRunning, 161) /* the service removed though its stop failed */         \
+  /* 170 to 199 and 201 to 208: the operator panel's words, numbered by the */                   \
+  /* panel library's contract (DESK_TEXT_NUMBERS in vesta/desksrvr.h). */                        \
   X(txAccessDenied, 200)          /* instead of the system's "permission denied" */
 
 // Section [Text], read with TNLS::ReadText in blocks from a number ending

@@ -3,6 +3,7 @@
 TFInfo::TFInfo(const std::string& text) : TForm("FInfo", "TFInfo") {
   SetCaption("Info");
   Tag = 2000;
+  HelpContext = 107;
   BorderIcons = biSystemMenu | biMaximize;
   SetClientSize(474 - kFrameWidth, 458 - kFrameHeight);
   Memo1 = Add<TMemo>("Memo1");
@@ -12,9 +13,12 @@ TFInfo::TFInfo(const std::string& text) : TForm("FInfo", "TFInfo") {
   Panel1->BevelOuter = bvNone;
   Panel1->Align = alBottom;
   Panel1->Height = 44;
-  BitBtn1 = Panel1->Add<TBitBtn>("BitBtn1", bkCancel);
-  BitBtn1->SetCaption("Zrušit");
-  BitBtn1->Tag = 100;
+  // The viewer changes nothing: its one button closes it, as Escape does.
+  BitBtn1 = Panel1->Add<TBitBtn>("BitBtn1", bkCustom);
+  BitBtn1->SetCaption("Zavřít");
+  BitBtn1->Tag = 104;
+  BitBtn1->ModalResult = mrCancel;
+  BitBtn1->Cancel = true;
   OnResize = [this] { FormResize(); };
   AlignControls();
   FormResize();

@@ -2,6 +2,8 @@
 
 #include "language/nls.h"
 #include "mail/mail602.h"
+#include "platform/application.h"
+#include "platform/file_controls.h"
 
 namespace {
 TEdit* AddEdit(TComponent& parent, const char* name, int maxLength, int left, int top, int width) {
@@ -73,9 +75,20 @@ void TFSetM602::FormClose(TCloseAction&) {
   password_ = MaskEdit4->Text();
 }
 
-void TFSetM602::Browse(TEdit& edit) {
+void TFSetM602::BitBtn3Click() {
+  // A file, not its folder: the setting names the configuration file itself.
+  TOpenDialog dialog;
+  std::string title = Label1->Caption();
+  if (!title.empty() && title.back() == ':') title.pop_back();
+  dialog.Title = title;
+  dialog.FileName = MaskEdit1->Text();
+  dialog.InitialDir = dialog.FileName.empty() ? HomeDirectory() : ExtractFileDir(NormalPath(dialog.FileName));
+  if (dialog.Execute()) MaskEdit1->SetText(dialog.FileName);
+}
+
+void TFSetM602::BitBtn4Click() {
   if (!chooseFolder_) return;
-  std::string path = edit.Text();
+  std::string path = MaskEdit2->Text();
   chooseFolder_(path);
-  edit.SetText(path);
+  MaskEdit2->SetText(path);
 }

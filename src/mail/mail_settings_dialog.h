@@ -11,15 +11,16 @@ class TNLS;
 
 class TFSetM602 : public TForm {
  public:
-  // chooseFolder opens the folder selection on a path and changes it on OK.
+  // chooseFolder opens the folder selection on a path and changes it on OK;
+  // the configuration file is chosen with the standard open dialog.
   TFSetM602(std::string& configPath, std::string& workDirectory, std::string& user,
             std::string& password, TNLS* nls, std::function<void(std::string&)> chooseFolder);
 
   void FormCreate();
   void FormActivate();
   void FormClose(TCloseAction& action);
-  void BitBtn3Click() { Browse(*MaskEdit1); }
-  void BitBtn4Click() { Browse(*MaskEdit2); }
+  void BitBtn3Click();
+  void BitBtn4Click();
 
   TLabel *Label1, *Label2, *Label3, *Label4;
   TEdit *MaskEdit1, *MaskEdit2, *MaskEdit3, *MaskEdit4;
@@ -29,7 +30,6 @@ class TFSetM602 : public TForm {
   TBitBtn* BitBtn1;
 
  private:
-  void Browse(TEdit& edit);
 
   std::string& configPath_;
   std::string& workDirectory_;

@@ -14,6 +14,7 @@
 #include "platform/socket.h"
 
 class TForm;
+class TOpenDialog;
 class TSaveDialog;
 
 // What the help window is asked to show.
@@ -81,6 +82,8 @@ class IBackend {
   virtual void RunModal(TForm& form) = 0;
   // The standard save dialog; true with dialog.FileName set when accepted.
   virtual bool ExecuteSaveDialog(TSaveDialog& dialog) = 0;
+  // The standard open dialog; true with dialog.FileName set when accepted.
+  virtual bool ExecuteOpenDialog(TOpenDialog& dialog) = 0;
   // Opens the help window on a page or a search.
   virtual void ShowHelp(const THelpRequest& request) = 0;
   // Asks where the mouse cursor is; false when it cannot be read.

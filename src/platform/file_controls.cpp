@@ -73,3 +73,5 @@ void TDriveComboBox::FollowDirectory(const std::string& path) {
 }
 
 bool TSaveDialog::Execute() { return Application->Backend().ExecuteSaveDialog(*this); }
+
+bool TOpenDialog::Execute() { return Application->Backend().ExecuteOpenDialog(*this); }

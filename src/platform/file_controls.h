@@ -62,3 +62,14 @@ class TSaveDialog {
   // True when the user accepted a file.
   bool Execute();
 };
+
+// The standard "open" dialog: chooses a file that exists.
+class TOpenDialog {
+ public:
+  std::string Title;
+  std::string InitialDir;
+  // In: the file offered; out: the full path chosen.
+  std::string FileName;
+  // True when the user accepted a file.
+  bool Execute();
+};

@@ -13,12 +13,13 @@ TFSetServ::TFSetServ(TServices& services, TNLS* nls)
     : TForm("FSetServ", "TFSetServ"), services_(services), nls_(nls) {
   SetCaption("Služby");
   Tag = 6000;
+  HelpContext = 106;
   BorderIcons = 0;
   SetClientSize(360, 232);
   PageControl1 = Add<TPageControl>("PageControl1");
   PageControl1->SetBounds(8, 8, 344, 172);
   Win95 = PageControl1->AddPage("Win95", "Windows 95/98");
-  Check95 = AddControl<TCheckBox>(*Win95, "Check95", "Spustit jako službu", 6001, 16, 20, 300, 22);
+  Check95 = AddControl<TCheckBox>(*Win95, "Check95", "Spouštět agenta po přihlášení", 6002, 16, 20, 300, 22);
   WinNT = PageControl1->AddPage("WinNT", "Windows NT");
   CheckNT = AddControl<TCheckBox>(*WinNT, "CheckNT", "Spustit jako službu", 6001, 16, 16, 300, 22);
   RadioStart = AddControl<TRadioGroup>(*WinNT, "RadioStart", "Start", 0, 16, 48, 180, 78);

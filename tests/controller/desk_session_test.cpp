@@ -397,6 +397,67 @@ TEST_F(DeskSession, CallcentrumHandsTheFormRectangleAndTheLanguageTexts) {
   EXPECT_GT(users[0].Int, 0);
 }
 
+TEST_F(DeskSession, TheLibraryGetsTheLanguageTextsAfterInitAndAtEachChoiceOfLanguage) {
+  std::filesystem::copy_file(std::string(VESTA_SOURCE_DIR) + "/lang/VAgent.Cz",
+                             std::filesystem::path(ExePath()).parent_path() / "VAgent.Cz");
+  StartWith();
+  // The fake was reset after the start: start once more to see the order.
+  form_->DESK1Click();
+  form_->DESK1Click();
+  std::vector<std::string> names;
+  for (const auto& call : probe_->Calls()) names.push_back(call.Name);
+  ASSERT_GE(names.size(), 3u);
+  EXPECT_EQ(names[1], "Init");
+  EXPECT_EQ(names[2], "PutTexts");
+  probe_->Reset();
+  form_->LanguageClick(*static_cast<TMenuItem*>(form_->Volbajazyka1->FindChild("Cz1")));
+  const auto texts = CallsNamed("PutTexts");
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].Int, form_->FNls->Texts().Count());
+  const std::string lines(texts[0].Bytes.begin(), texts[0].Bytes.end());
+  const std::string title = TIniFile(std::string(VESTA_SOURCE_DIR) + "/lang/VAgent.Cz")
+                                .ReadString("Texty", std::to_string(DESK_TEXT_PANEL_TITLE), "");
+  ASSERT_FALSE(title.empty());
+  EXPECT_NE(lines.find(std::to_string(DESK_TEXT_PANEL_TITLE) + "=" + title + "\n"), std::string::npos) << lines;
+}
+
+TEST_F(DeskSession, TheLibraryHearsOnceThatTheLinkFailedAndOnceThatItIsBack) {
+  StartWith("[Timer]\r\nMaxTick=3\r\nMaxError=2\r\nMaxErrorTick=20\r\n");
+  auto links = [this] {
+    std::vector<int> told;
+    for (const auto& call : CallsNamed("PutLink")) told.push_back(call.Int);
+    return told;
+  };
+  // Nothing answers: the link is declared failed, and stays so for a while.
+  form_->QueueRequest('C');
+  for (int step = 0; step < 100 && CountLines("!Err Communication") == 0; ++step) Advance(100);
+  ASSERT_EQ(CountLines("!Err Communication with the exchange failed"), 1);
+  Advance(1000);
+  EXPECT_EQ(links(), std::vector<int>{0});
+  // After the pause the next request is answered: the link is back.
+  frames_.clear();
+  for (int step = 0; step < 100 && frames_.empty(); ++step) Advance(100);
+  ASSERT_FALSE(frames_.empty());
+  Answer({0});
+  EXPECT_EQ(CountLines("-OK- Communication with the exchange restored"), 1);
+  EXPECT_EQ(links(), (std::vector<int>{0, 1}));
+}
+
+TEST_F(DeskSession, ASessionStartedWhileTheLinkIsDownIsToldSoAtOnce) {
+  StartWith("[Timer]\r\nMaxTick=3\r\nMaxError=2\r\nMaxErrorTick=200\r\n");
+  form_->QueueRequest('C');
+  for (int step = 0; step < 100 && CountLines("!Err Communication") == 0; ++step) Advance(100);
+  ASSERT_EQ(CountLines("!Err Communication with the exchange failed"), 1);
+  form_->DESK1Click();
+  probe_->Reset();
+  form_->DESK1Click();
+  std::vector<std::string> names;
+  for (const auto& call : probe_->Calls()) names.push_back(call.Name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Init", "PutTexts", "PutLink"}));
+  ASSERT_EQ(CallsNamed("PutLink").size(), 1u);
+  EXPECT_EQ(CallsNamed("PutLink")[0].Int, 0);
+}
+
 TEST_F(DeskSession, ShutdownStopsTheSession) {
   StartWith();
   form_.reset();

@@ -1,5 +1,11 @@
+#include <fstream>
+#include <iterator>
+
 #include "agent_fixture.h"
-#include "log/log_settings_dialog.h"
+#include "dialogs/dir_dialog.h"
+#include "mail/mail_settings_dialog.h"
+#include "mail/trap_settings_dialog.h"
+#include "platform/ini_file.h"
 
 class HelpMenu : public AgentFixture {
  protected:
@@ -40,27 +46,66 @@ TEST_F(HelpMenu, ItemsRunTheirHelpCommandsOnTheAgentsHelpFile) {
   }
 }
 
-TEST_F(HelpMenu, F1InADialogOpensItsContextPage) {
+TEST_F(HelpMenu, F1InEveryDialogOpensThePageAboutIt) {
   std::filesystem::path help = std::filesystem::path(ExePath()).parent_path() / "help";
   std::filesystem::create_directories(help);
   std::filesystem::copy_file(std::string(VESTA_SOURCE_DIR) + "/resources/help/AGENT.map", help / "AGENT.map");
-  backend_.ModalActions.push_back([](TForm& f) {
-    f.HelpKey();
-    static_cast<TFSetPis&>(f).BitBtnCancel->Click();
-  });
-  form_->VpisuLogu1->Click();
-  ASSERT_EQ(backend_.HelpRequests.size(), 1u);
-  EXPECT_EQ(backend_.HelpRequests[0].Command, hcContext);
-  EXPECT_EQ(backend_.HelpRequests[0].Page, help.string() + "/log-settings.html");
-  EXPECT_TRUE(std::filesystem::exists(std::string(VESTA_SOURCE_DIR) + "/resources/help/log-settings.html"));
+  form_->ListBox1->AddItem("a line to view");
+  form_->ListBox1->SetItemIndex(0);
+  std::string text;
+  char type = 0;
+  struct Case {
+    const char* dialog;
+    std::function<void()> open;
+    const char* page;
+  };
+  const Case cases[] = {
+      {"TFSetPis", [this] { form_->VpisuLogu1->Click(); }, "log-settings.html"},
+      {"TFSetUct", [this] { form_->tovn1->Click(); }, "billing.html"},
+      {"TFSetPort", [this] { form_->Volbasriovhoportu1->Click(); }, "serial-port.html"},
+      {"TFSetServ", [this] { form_->StartItem->Click(); }, "services.html"},
+      {"TFInfo", [this] { form_->ListBox1DblClick(); }, "event-log.html#viewer"},
+      {"TAboutBox", [this] { Item("Oaplikaci1").Click(); }, "index.html"},
+      // Opened from the mail gateway's menu items, which need the library.
+      {"TFSetM602", [&] { TFSetM602(text, text, text, text, nullptr, nullptr).ShowModal(); }, "mail-gateway.html"},
+      {"TFSetTrap", [&] { TFSetTrap(text, type, text, text, text, nullptr).ShowModal(); }, "local-traps.html"},
+      {"TFSetDir", [&] { TFSetDir(text, nullptr).ShowModal(); }, "mail-gateway.html#folders"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dialog);
+    backend_.HelpRequests.clear();
+    std::string shown;
+    backend_.ModalActions.push_back([&shown](TForm& f) {
+      shown = f.ClassName();
+      f.HelpKey();
+    });
+    c.open();
+    EXPECT_EQ(shown, c.dialog);
+    ASSERT_EQ(backend_.HelpRequests.size(), 1u);
+    EXPECT_EQ(backend_.HelpRequests[0].Command, hcContext);
+    EXPECT_EQ(backend_.HelpRequests[0].Page, help.string() + "/" + c.page);
+  }
 }
 
-TEST_F(HelpMenu, EveryMappedContextHasItsPage) {
+TEST_F(HelpMenu, EveryMappedContextHasItsPageAndPlace) {
   TIniFile map(std::string(VESTA_SOURCE_DIR) + "/resources/help/AGENT.map");
-  for (int context : {101, 102, 103, 104}) {
-    std::string page = map.ReadString("Map", std::to_string(context), "");
-    ASSERT_FALSE(page.empty()) << context;
-    EXPECT_TRUE(std::filesystem::exists(std::string(VESTA_SOURCE_DIR) + "/resources/help/" + page)) << page;
+  TStringList lines;
+  map.ReadSectionValues("Map", lines);
+  ASSERT_GE(lines.Count(), 9);
+  for (const auto& line : lines.Lines) {
+    SCOPED_TRACE(line);
+    std::string page = TStringList::ValueOf(line);
+    std::string place;
+    if (auto hash = page.find('#'); hash != std::string::npos) {
+      place = page.substr(hash + 1);
+      page.resize(hash);
+    }
+    std::ifstream file(std::string(VESTA_SOURCE_DIR) + "/resources/help/" + page);
+    ASSERT_TRUE(file) << page;
+    std::string html((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!place.empty()) {
+      EXPECT_NE(html.find("id=\"" + place + "\""), std::string::npos) << place;
+    }
   }
 }
 

@@ -18,6 +18,7 @@
 #include "platform/ini_file.h"
 #include "service/service_dialog.h"
 #include "service/services.h"
+#include "vesta/desksrvr.h"
 
 namespace {
 constexpr char kProbeMark[] = "probe:";
@@ -73,6 +74,10 @@ class LanguageFiles : public AgentFixture {
     for (int n = 0; n < kCommandCount; ++n) keys_.insert({"Texty", CommandText(n)});
     for (int n = 0; n < kStructureCount; ++n) keys_.insert({"Texty", StructureText(n)});
     for (SectionTextNumber n : kTextNumbers) keys_.insert({"Text", n});
+    // The operator panel's words, which the agent hands its library.
+#define VESTA_DESK_TEXT(name, number) keys_.insert({"Texty", number});
+    DESK_TEXT_NUMBERS(VESTA_DESK_TEXT)
+#undef VESTA_DESK_TEXT
   }
 
   static bool ProbedKey(const TComponent& c, int& key) {

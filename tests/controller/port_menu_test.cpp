@@ -59,6 +59,25 @@ TEST_F(PortMenu, ADeviceReplacesTheDevicePartAndIsSelectedNextTime) {
   EXPECT_EQ(shown.back(), "selected 4");
 }
 
+TEST_F(PortMenu, EveryOpeningListsTheDevicesPresentAndThoseUsedThisRun) {
+  // A pseudo-terminal, as the simulated exchange offers, is in no scan.
+  StopAndForget();
+  backend_.SerialLine("/dev/pts/7");
+  WriteIni("[Set]\r\nLang=Eng\r\nPort=/dev/pts/7:19200,N,8,1\r\n");
+  Start();
+  ASSERT_TRUE(backend_.SerialLine("/dev/pts/7").Open);
+  auto shown = Choose(0);
+  EXPECT_EQ(shown, (std::vector<std::string>{"COM 1", "COM 2", "COM 3", "COM 4", "/dev/ttyUSB0",
+                                             "/dev/serial/by-id/usb-X", "/dev/pts/7", "selected 6"}));
+  ASSERT_EQ(form_->FPortSettings, "COM1:19200,N,8,1");
+  // COM 1 is configured now; a device plugged in meanwhile shows up too.
+  backend_.SerialDevicesPresent.push_back("/dev/ttyACM0");
+  shown = Choose(0, false);
+  EXPECT_EQ(shown, (std::vector<std::string>{"COM 1", "COM 2", "COM 3", "COM 4", "/dev/ttyUSB0",
+                                             "/dev/serial/by-id/usb-X", "/dev/ttyACM0", "/dev/pts/7",
+                                             "selected 0"}));
+}
+
 TEST_F(PortMenu, CancelOrNoChoiceChangesNothing) {
   for (auto [item, ok] : {std::pair{3, false}, std::pair{-1, true}}) {
     Choose(item, ok);

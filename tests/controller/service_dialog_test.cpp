@@ -15,9 +15,18 @@ namespace {
 
 const char* kTestLanguage =
     "[Common]\r\n0=Desktop session\r\n1=System service\r\n6000=Services\r\n6001=Run as a service\r\n"
-    "102=OK\r\n100=Cancel\r\n"
-    "[Texty]\r\n123=Agent\r\n137=Error\r\n148=Working...\r\n161=Removed, though still running.\r\n"
-    "200=Only the administrator may do that.\r\n";
+    "6002=Start when I log in
+102=OK
+100=Cancel
+"
+    "[Texty]
+123=Agent
+137=Error
+148=Working...
+161=Removed, though still running.
+"
+    "200=Only the administrator may do that.
+";
 
 class ServiceDialog : public AgentFixture {
  protected:
@@ -286,7 +295,7 @@ TEST_F(ServiceDialog, TranslatesItselfWhenActivatedPagesFromTheirPlaceAndCentres
     EXPECT_EQ(d.Win95->Caption(), "Desktop session") << "page control Tag 0: key 0";
     EXPECT_EQ(d.WinNT->Caption(), "System service") << "key 1";
     EXPECT_EQ(d.CheckNT->Caption(), "Run as a service");
-    EXPECT_EQ(d.Check95->Caption(), "Run as a service");
+    EXPECT_EQ(d.Check95->Caption(), "Start when I log in") << "the login page's box says what it does";
     EXPECT_EQ(d.RadioStart->Caption(), "Start") << "a radio group keeps its caption";
     EXPECT_EQ(d.RadioStart->Items(), (std::vector<std::string>{"Automatic", "Manual"}));
     EXPECT_EQ(d.ButtonStop->Caption(), "Stop");

@@ -39,6 +39,18 @@ TEST_F(Startup, AMissingSettingsFileWarnsOnceAndRunsOnDefaults) {
   EXPECT_NE(stat(IniPath().c_str(), &st), 0) << "the file is not created";
 }
 
+TEST_F(Startup, TheMissingSettingsFileWarningComesInTheLanguageOfTheWindowBehindIt) {
+  // No settings file: the default language, English, for the box and the window alike.
+  std::string menuBehindTheBox;
+  backend_.WhileMessageBox = [&] { menuBehindTheBox = form_->MainMenu1->Item(1)->Caption(); };
+  Start();
+  ASSERT_EQ(backend_.MessageBoxes.size(), 1u);
+  TIniFile english(std::string(VESTA_SOURCE_DIR) + "/lang/VAgent.Eng");
+  EXPECT_EQ(backend_.MessageBoxes[0].Text, english.ReadString("Texty", "122", "?"));
+  EXPECT_EQ(backend_.MessageBoxes[0].Caption, english.ReadString("Texty", "123", "?"));
+  EXPECT_EQ(menuBehindTheBox, english.ReadString("Menu", "200", "?"));
+}
+
 TEST_F(Startup, HeadlessTheMissingSettingsFileWarningIsAnErrorLine) {
   headless_ = true;
   Start();

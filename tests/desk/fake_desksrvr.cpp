@@ -63,6 +63,12 @@ void DESK_PutShorts(const unsigned char* shortMem,
   both.insert(both.end(), p, p + DESK_PERSONAL_RECORDS * DESK_PERSONAL_POINTERS * 2);
   Record("PutShorts", 0, both.data(), both.size());
 }
+void DESK_PutTexts(const TDeskTextList* texts) {
+  std::string bytes;
+  for (int i = 0; i < texts->Count; ++i) bytes += std::string(texts->Lines[i]) + "\n";
+  Record("PutTexts", texts->Count, bytes.data(), bytes.size());
+}
+void DESK_PutLink(int up) { Record("PutLink", up, nullptr, 0); }
 void DESK_Users(TRect rect, const TDeskTextList* texts) {
   std::string bytes(reinterpret_cast<const char*>(&rect), sizeof rect);
   for (int i = 0; i < texts->Count; ++i) bytes += std::string(texts->Lines[i]) + "\n";

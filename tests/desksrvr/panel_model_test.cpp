@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "panel_model.h"
+#include "panel_texts.h"
 
 using namespace desk;
 
@@ -126,4 +127,50 @@ TEST(PanelModel, CommandRecordsCarryTheirFields) {
   const TStates shortNumber = MakeShort(2, entry);
   EXPECT_EQ(shortNumber.Command, 6);
   EXPECT_EQ(std::vector<uint8_t>(shortNumber.Data, shortNumber.Data + 10), entry.Raw);
+}
+
+TEST(PanelModel, AFailedLinkStopsTheDurationsAndKeepsWhenTheLastDataCame) {
+  PanelModel model;
+  const TStavLinek talking[] = {{2, {0, 0}, 0}};
+  model.SetStates(1, talking, 1000);
+  model.SetStates(1, talking, 4000);
+  EXPECT_EQ(model.DurationsUntil(9000), 9000) << "live: durations run";
+  model.SetLink(false, 6000);
+  EXPECT_FALSE(model.LinkUp());
+  EXPECT_EQ(model.LastDataMs(), 4000);
+  EXPECT_EQ(model.DurationsUntil(9000), 6000) << "stale: they stop where the link failed";
+  model.SetLink(false, 8000);
+  EXPECT_EQ(model.DurationsUntil(9000), 6000) << "a repeated failure changes nothing";
+  model.SetLink(true, 10000);
+  EXPECT_EQ(model.DurationsUntil(11000), 11000);
+}
+
+TEST(PanelModel, ALinkThatFailsBeforeAnyDataDatesTheStaleDataToTheFailure) {
+  PanelModel model;
+  model.SetLink(false, 2500);
+  EXPECT_EQ(model.LastDataMs(), 2500);
+  model.Clear();
+  EXPECT_TRUE(model.LinkUp()) << "a new session starts live";
+}
+
+TEST(PanelTexts, TheAgentsTextsReplaceTheEnglishWordsThatTheyHold) {
+  const char* lines[] = {"170=Operátorský panel", "203=hovoří", "207=stav", "196=", "x=y", "noequals"};
+  const TDeskTextList list{static_cast<int32_t>(std::size(lines)), lines};
+  PanelTexts texts;
+  struct Case {
+    std::string got, expected;
+  };
+  const Case before[] = {{texts.Get(DESK_TEXT_PANEL_TITLE), "Vesta DESK - operator panel"},
+                         {texts.StateName(2), "talking"},
+                         {texts.StateName(9), "state 9"}};
+  for (const auto& c : before) EXPECT_EQ(c.got, c.expected);
+  texts.Set(&list);
+  const Case after[] = {{texts.Get(DESK_TEXT_PANEL_TITLE), "Operátorský panel"},
+                        {texts.StateName(2), "hovoří"},
+                        {texts.StateName(9), "stav 9"},
+                        {texts.StateName(8), "ringing"},
+                        {texts.Get(DESK_TEXT_NO_DATA_SINCE), "No data from the exchange since"}};
+  for (const auto& c : after) EXPECT_EQ(c.got, c.expected);
+  texts.Set(nullptr);
+  EXPECT_EQ(texts.StateName(2), "talking");
 }

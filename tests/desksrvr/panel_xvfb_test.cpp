@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
@@ -21,6 +24,7 @@
 #include "codec/digit_codes.h"
 #include "controller/main_form.h"
 #include "platform/application.h"
+#include "platform/ini_file.h"
 #include "platform/qt/qt_backend.h"
 
 namespace fs = std::filesystem;
@@ -180,3 +184,92 @@ TEST_F(PanelAgainstExchange, TypingANumberAndClickingReachTheExchangeAsCallContr
     form.FormDestroy();
   }
 }
+
+class PanelInLanguage : public PanelAgainstExchange, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PanelInLanguage, TheWindowsSpeakTheLanguageAndAFailedLinkShowsTheDataStaleUntilItIsBack) {
+  if (!DisplayAvailable()) GTEST_SKIP() << "no display (xvfb-run is not installed)";
+  const std::string line = StartExchange();
+  ASSERT_NE(line, "") << ReadWholeFile(Path("exchange.out.err"));
+  const std::string language = GetParam();
+  if (language != "Eng") fs::copy_file(std::string(VESTA_SOURCE_DIR) + "/lang/VAgent." + language, dir_ / ("VAgent." + language));
+  const TIniFile words(Path(("VAgent." + language).c_str()));
+  auto text = [&words](int number) { return QString::fromStdString(words.ReadString("Texty", std::to_string(number), "?")); };
+  // The link fails after two silent waits of 0.3 s, and is tried again 1 s later.
+  std::ofstream(Path("vesta-agent.INI"), std::ios::binary)
+      << "[Set]\r\nLang=" << language << "\r\nPort=" << line << ":19200,N,8,1\r\nIPBind=127.0.0.1\r\nIPPort=0\r\n"
+      << "ReadUct=0\r\nDESK=1\r\n[Timer]\r\nMaxTick=3\r\nMaxError=2\r\nMaxErrorTick=10\r\n";
+  int argc = 1;
+  char arg0[] = "vesta-agent";
+  char* argv[] = {arg0, nullptr};
+  {
+    QtBackend backend(argc, argv, true);
+    TApplication app(backend, {Path("vesta-agent")});
+    TMainForm form;
+    form.FormCreate();
+    ASSERT_TRUE(form.FDeskActive);
+    QWidget* panel = nullptr;
+    QTableWidget* ports = nullptr;
+    ASSERT_TRUE(RunUntil([&] {
+      panel = Panel();
+      ports = panel ? panel->findChild<QTableWidget*>("Ports") : nullptr;
+      return ports && ports->rowCount() > 2 && ports->item(0, 1);
+    }, 15s));
+    EXPECT_EQ(panel->windowTitle(), text(DESK_TEXT_PANEL_TITLE));
+    EXPECT_EQ(ports->horizontalHeaderItem(1)->text(), text(DESK_TEXT_STATE));
+    EXPECT_EQ(panel->findChild<QPushButton*>("Dial")->text(), text(DESK_TEXT_DIAL));
+    EXPECT_EQ(ports->item(0, 1)->text(), text(DESK_TEXT_IDLE));
+    // The call-control window, once the mailbox list came: in the language,
+    // its headers whole, every port's state.
+    auto* extensions = panel->findChild<QListWidget*>("Extensions");
+    ASSERT_TRUE(RunUntil([&] { return extensions && extensions->count() > 0; }, 10s));
+    form.Callcentrum1Click();
+    QWidget* users = nullptr;
+    ASSERT_TRUE(RunUntil([&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "DeskUsers" && w->isVisible()) users = w;
+      return users != nullptr;
+    }, 5s));
+    EXPECT_EQ(users->windowTitle(), text(DESK_TEXT_USERS_TITLE));
+    auto* mailboxes = users->findChild<QTableWidget*>("Mailboxes");
+    auto* states = users->findChild<QTableWidget*>("PortStates");
+    ASSERT_TRUE(mailboxes && states);
+    EXPECT_EQ(mailboxes->rowCount(), extensions->count());
+    EXPECT_EQ(mailboxes->horizontalHeaderItem(0)->text(), text(DESK_TEXT_MAILBOXES));
+    EXPECT_EQ(states->horizontalHeaderItem(1)->text(), text(DESK_TEXT_PORT_STATES));
+    for (QTableWidget* table : {mailboxes, states})
+      for (int column = 0; column < table->columnCount(); ++column)
+        EXPECT_GE(table->horizontalHeader()->sectionSize(column), table->horizontalHeader()->sectionSizeHint(column))
+            << table->objectName().toStdString() << " column " << column;
+    ASSERT_GT(states->rowCount(), 2);
+    for (int row = 0; row < states->rowCount(); ++row)
+      EXPECT_FALSE(states->item(row, 1)->text().isEmpty()) << "row " << row;
+    Shot("desk-users-" + language);
+    users->close();
+
+    // A call is talked; then the exchange falls silent.
+    ASSERT_EQ(AskExchange("port 2 2 1 0800123123").substr(0, 2), "ok");
+    ASSERT_TRUE(RunUntil([&] { return ports->item(2, 2) && ports->item(2, 1)->text() == text(DESK_TEXT_TALKING); }, 10s));
+    ASSERT_EQ(AskExchange("silence on").substr(0, 2), "ok");
+    auto* stale = panel->findChild<QLabel*>("Stale");
+    ASSERT_NE(stale, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return stale->isVisible(); }, 10s)) << LogText(form);
+    EXPECT_TRUE(stale->text().startsWith(text(DESK_TEXT_NO_DATA_SINCE) + " ")) << stale->text().toStdString();
+    EXPECT_TRUE(QTime::fromString(stale->text().right(8), "HH:mm:ss").isValid()) << stale->text().toStdString();
+    EXPECT_EQ(ports->item(2, 1)->text(), text(DESK_TEXT_TALKING)) << "the last state is still shown";
+    EXPECT_NE(ports->item(2, 1)->background().color(), QColor(0xbb, 0xde, 0xfb)) << "greyed, not talking blue";
+    const QString frozen = ports->item(2, 3)->text();
+    RunUntil([] { return false; }, 2500ms);
+    EXPECT_EQ(ports->item(2, 3)->text(), frozen) << "the duration stands still";
+    EXPECT_FALSE(panel->findChild<QPushButton*>("Dial")->isEnabled());
+    Shot("desk-panel-stale-" + language);
+    // The exchange answers again: live data, no note.
+    ASSERT_EQ(AskExchange("silence off").substr(0, 2), "ok");
+    EXPECT_TRUE(RunUntil([&] { return !stale->isVisible(); }, 15s)) << LogText(form);
+    EXPECT_TRUE(panel->findChild<QPushButton*>("Dial")->isEnabled());
+    Shot("desk-panel-" + language);
+    form.FormDestroy();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(CzechAndEnglish, PanelInLanguage, ::testing::Values("Cz", "Eng"));

@@ -53,13 +53,15 @@ TEST_F(AboutBoxTest, DoubleClickOnTheNoticeShowsTheBuildStampAndKeepsIt) {
 }
 
 TEST_F(AboutBoxTest, IsTranslatedEachTimeItIsShown) {
-  WriteLanguage("1000=About\r\n1002=Version:\r\n100=Close\r\n");
+  WriteLanguage("1000=About\r\n1002=Version:\r\n1003=Vesta Agent for Linux\r\n102=OK\r\n");
   TAboutBox box(&nls_);
   EXPECT_EQ(box.Caption(), "O aplikaci");
   box.ShowModal();
   EXPECT_EQ(box.Caption(), "About");
   EXPECT_EQ(box.Label1->Caption(), "Version:");
-  EXPECT_EQ(box.OKButton->Caption(), "Close");
+  EXPECT_EQ(box.Label4->Caption(), "Vesta Agent for Linux");
+  EXPECT_EQ(box.OKButton->Caption(), "OK");
+  EXPECT_EQ(box.OKButton->ModalResult, mrOK) << "the box informs: it is closed with OK";
   WriteLanguage("1000=Info\r\n");
   box.ShowModal();
   EXPECT_EQ(box.Caption(), "Info");

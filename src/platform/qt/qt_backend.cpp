@@ -186,13 +186,28 @@ void QtBackend::RunModal(TForm& form) {
 
 bool QtBackend::ExecuteSaveDialog(TSaveDialog& dialog) {
   if (!widgets_) return false;
-  QFileDialog box(nullptr, QString::fromStdString(dialog.Title));
+  QFileDialog box(QApplication::activeModalWidget(), QString::fromStdString(dialog.Title));
+  if (box.parentWidget()) box.setWindowModality(Qt::WindowModal);
   box.setAcceptMode(QFileDialog::AcceptSave);
   box.setFileMode(QFileDialog::AnyFile);
   box.setDirectory(QString::fromStdString(dialog.InitialDir));
   box.selectFile(QString::fromStdString(dialog.FileName));
   // A new file name is the point of the dialog: no overwrite question.
   box.setOption(QFileDialog::DontConfirmOverwrite);
+  if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return false;
+  dialog.FileName = box.selectedFiles().front().toStdString();
+  return true;
+}
+
+bool QtBackend::ExecuteOpenDialog(TOpenDialog& dialog) {
+  if (!widgets_) return false;
+  QFileDialog box(QApplication::activeModalWidget(), QString::fromStdString(dialog.Title));
+  // Modal to the dialog that asked only: the help window stays usable.
+  if (box.parentWidget()) box.setWindowModality(Qt::WindowModal);
+  box.setAcceptMode(QFileDialog::AcceptOpen);
+  box.setFileMode(QFileDialog::ExistingFile);
+  box.setDirectory(QString::fromStdString(dialog.InitialDir));
+  box.selectFile(QString::fromStdString(dialog.FileName));
   if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return false;
   dialog.FileName = box.selectedFiles().front().toStdString();
   return true;

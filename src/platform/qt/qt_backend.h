@@ -40,6 +40,7 @@ class QtBackend final : public IBackend {
   void FormVisibilityChanged(TForm& form) override;
   void RunModal(TForm& form) override;
   bool ExecuteSaveDialog(TSaveDialog& dialog) override;
+  bool ExecuteOpenDialog(TOpenDialog& dialog) override;
   void ShowHelp(const THelpRequest& request) override;
   bool CursorPos(int& x, int& y) override;
   IServiceManager& ServiceManager() override { return *services_; }

@@ -8,11 +8,10 @@
 #include <algorithm>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QApplication>
 #include <QDialog>
 #include <QFileSystemModel>
 #include <QFont>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -26,6 +25,7 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeView>
 
 #include "platform/backend.h"
@@ -35,6 +35,7 @@
 #include "platform/form.h"
 #include "platform/menus.h"
 #include "platform/page_control.h"
+#include "platform/qt/screen_fit.h"
 
 namespace {
 
@@ -112,7 +113,8 @@ void ApplyListBox(TListBox& box, QListWidget& list, TChange change, int index) {
 }
 
 void ApplyMenuItem(TMenuItem& item, QAction& action) {
-  action.setText(Caption(item));
+  // A separator has no text: some styles draw a separator's text as a heading.
+  if (!action.isSeparator()) action.setText(Caption(item));
   action.setVisible(item.Visible());
   action.setEnabled(item.Enabled());
   // A box only where the item is ticked, as the class library draws it.
@@ -183,6 +185,13 @@ class WidgetTree {
     else if (cls == "TDriveComboBox") BuildDriveList(static_cast<TDriveComboBox&>(c), client);
   }
 
+  // A caption longer in another language widens its button around the
+  // button's middle rather than being cut.
+  static void WidenToCaption(QPushButton& b) {
+    const int missing = b.sizeHint().width() - b.width();
+    if (missing > 0) b.setGeometry(b.x() - (missing + 1) / 2, b.y(), b.width() + missing, b.height());
+  }
+
   static void Place(QWidget* w, TControl& c) {
     w->setGeometry(c.Left, c.Top, c.Width, c.Height);
     w->setVisible(c.Visible());
@@ -221,8 +230,10 @@ class WidgetTree {
     b->setDefault(button.Default);
     QObject::connect(b, &QPushButton::clicked, [&button] { button.Click(); });
     Place(b, button);
+    WidenToCaption(*b);
     Watch(button, b, [&button, b](TChange change, int) {
       if (change == TChange::Caption) b->setText(Caption(button));
+      if (change == TChange::Caption || change == TChange::Bounds) WidenToCaption(*b);
     });
   }
 
@@ -401,8 +412,12 @@ class WidgetTree {
     };
     showRoot();
     select();
-    // The model fills in the background: scroll once the path is there.
+    // The model fills in and sorts in the background, and the view has its
+    // size only once shown: each of these moves the selection, so it is
+    // scrolled into view again after each.
     QObject::connect(model, &QFileSystemModel::directoryLoaded, tree, [select] { select(); });
+    QObject::connect(model, &QFileSystemModel::layoutChanged, tree, [select] { select(); });
+    QTimer::singleShot(0, tree, [select] { select(); });
     QObject::connect(tree->selectionModel(), &QItemSelectionModel::currentChanged,
                      [&dirs, model](const QModelIndex& index) {
                        if (index.isValid()) dirs.SetDirectory(model->filePath(index).toStdString());
@@ -445,6 +460,23 @@ class FormWindow : public QMainWindow {
   }
   ~FormWindow() override { statusView_.reset(); }
 
+  // Shown where it was when hidden (the first time where the system puts
+  // it), always inside the screen's available area.
+  void ShowInPlace() {
+    if (placed_) KeepOnScreenAt(*this, place_);
+    else KeepOnScreen(*this);
+    show();
+    raise();
+    activateWindow();
+  }
+  void HideKeepingPlace() {
+    if (isVisible()) {
+      place_ = frameGeometry().topLeft();
+      placed_ = true;
+    }
+    hide();
+  }
+
  protected:
   void closeEvent(QCloseEvent* event) override {
     // The form decides; the window goes when the form hides it.
@@ -464,7 +496,8 @@ class FormWindow : public QMainWindow {
   }
   void moveEvent(QMoveEvent* event) override {
     QMainWindow::moveEvent(event);
-    form_.Moved(x(), y());
+    // Where a hidden window lies means nothing: the place kept counts.
+    if (isVisible()) form_.Moved(x(), y());
   }
 
  private:
@@ -495,6 +528,8 @@ class FormWindow : public QMainWindow {
 
   TForm& form_;
   WidgetTree tree_;
+  bool placed_ = false;
+  QPoint place_;
   std::unique_ptr<View> statusView_;
   std::vector<std::unique_ptr<View>> topViews_;
 };
@@ -502,11 +537,16 @@ class FormWindow : public QMainWindow {
 // A modal form as a dialog: closes when the form accepts its modal result.
 class FormDialog : public QDialog, public IComponentObserver {
  public:
-  explicit FormDialog(TForm& form) : form_(form) {
+  // parent: the window the dialog is opened over; none gives a dialog
+  // modal to the whole program.
+  FormDialog(TForm& form, QWidget* parent) : QDialog(parent), form_(form) {
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (form.BorderIcons & biSystemMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (form.BorderIcons & biMaximize) flags |= Qt::WindowMaximizeButtonHint;
     setWindowFlags(flags);
+    // Modal to the windows it was opened from only: the help window, a
+    // window of its own, stays usable while the dialog is open.
+    if (parent) setWindowModality(Qt::WindowModal);
     setWindowTitle(Caption(form));
     tree_.BuildChildren(form, this);
     // Only a form with a maximise box can be resized.
@@ -514,9 +554,7 @@ class FormDialog : public QDialog, public IComponentObserver {
     else setFixedSize(form.ClientWidth, form.ClientHeight);
     // The form says where; the screen keeps the whole dialog in view (a
     // dialog centred over a smaller window may start above or left of it).
-    QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    move(std::clamp(form.Left, screen.left(), std::max(screen.left(), screen.right() - width())),
-         std::clamp(form.Top, screen.top(), std::max(screen.top(), screen.bottom() - height())));
+    KeepOnScreenAt(*this, QPoint(form.Left, form.Top));
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     QObject::connect(help, &QShortcut::activated, [&form] { form.HelpKey(); });
     form_.Observer = this;
@@ -579,16 +617,18 @@ void QtRenderer::FormVisibilityChanged(TForm& form) {
   auto& window = windows_[&form];
   if (!window) window = std::make_unique<FormWindow>(form);
   window->setWindowTitle(Caption(form));
-  if (form.Visible()) {
-    window->show();
-    window->raise();
-    window->activateWindow();
-  } else {
-    window->hide();
-  }
+  if (form.Visible()) window->ShowInPlace();
+  else window->HideKeepingPlace();
+}
+
+QWidget* QtRenderer::OpenedOver() const {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  for (const auto& [form, window] : windows_)
+    if (window->isVisible()) return window.get();
+  return nullptr;
 }
 
 void QtRenderer::RunModal(TForm& form) {
-  FormDialog dialog(form);
+  FormDialog dialog(form, OpenedOver());
   dialog.exec();
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+class QWidget;
 class TForm;
 class FormWindow;
 
@@ -17,5 +18,9 @@ class QtRenderer {
   void RunModal(TForm& form);
 
  private:
+  // The window a modal form is opened over: the modal one on top, else a
+  // shown form's window; none when nothing is shown.
+  QWidget* OpenedOver() const;
+
   std::map<TForm*, std::unique_ptr<FormWindow>> windows_;
 };

@@ -135,6 +135,7 @@ std::unique_ptr<ITrayIcon> VirtualBackend::CreateTrayIcon() {
 TModalResult VirtualBackend::MessageBox(const std::string& text, const std::string& caption,
                                         TMsgDlgType type, TMsgDlgButtons buttons) {
   MessageBoxes.push_back({text, caption, type, buttons});
+  if (WhileMessageBox) WhileMessageBox();
   return MessageBoxAnswer;
 }
 
@@ -159,6 +160,13 @@ bool VirtualBackend::ExecuteSaveDialog(TSaveDialog& dialog) {
   SaveDialogStarts.push_back(dialog.InitialDir + "|" + dialog.FileName);
   if (SaveDialogAnswer.empty()) return false;
   dialog.FileName = SaveDialogAnswer;
+  return true;
+}
+
+bool VirtualBackend::ExecuteOpenDialog(TOpenDialog& dialog) {
+  OpenDialogStarts.push_back(dialog.InitialDir + "|" + dialog.FileName);
+  if (OpenDialogAnswer.empty()) return false;
+  dialog.FileName = OpenDialogAnswer;
   return true;
 }
 

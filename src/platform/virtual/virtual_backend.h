@@ -42,6 +42,8 @@ class VirtualBackend final : public IBackend {
   };
   std::vector<MessageBoxCall> MessageBoxes;
   TModalResult MessageBoxAnswer = mrOK;
+  // Called while a box is up: a test looks at the windows behind it.
+  std::function<void()> WhileMessageBox;
 
   // Modal forms: each shown form is recorded where it was placed; the
   // actions are the user's steps, taken in order until the form closes.
@@ -59,6 +61,9 @@ class VirtualBackend final : public IBackend {
   // cancelled).
   std::vector<std::string> SaveDialogStarts;
   std::string SaveDialogAnswer;
+  // The open dialog, likewise.
+  std::vector<std::string> OpenDialogStarts;
+  std::string OpenDialogAnswer;
   std::vector<THelpRequest> HelpRequests;
   // What SerialDevices reports.
   std::vector<std::string> SerialDevicesPresent;
@@ -92,6 +97,7 @@ class VirtualBackend final : public IBackend {
   void FormVisibilityChanged(TForm&) override {}
   void RunModal(TForm& form) override;
   bool ExecuteSaveDialog(TSaveDialog& dialog) override;
+  bool ExecuteOpenDialog(TOpenDialog& dialog) override;
   void ShowHelp(const THelpRequest& request) override { HelpRequests.push_back(request); }
   bool CursorPos(int& x, int& y) override;
   IServiceManager& ServiceManager() override { return Services; }
