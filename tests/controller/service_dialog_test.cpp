@@ -15,18 +15,9 @@ namespace {
 
 const char* kTestLanguage =
     "[Common]\r\n0=Desktop session\r\n1=System service\r\n6000=Services\r\n6001=Run as a service\r\n"
-    "6002=Start when I log in
-102=OK
-100=Cancel
-"
-    "[Texty]
-123=Agent
-137=Error
-148=Working...
-161=Removed, though still running.
-"
-    "200=Only the administrator may do that.
-";
+    "6002=Start when I log in\r\n102=OK\r\n100=Cancel\r\n"
+    "[Texty]\r\n123=Agent\r\n137=Error\r\n148=Working...\r\n161=Removed, though still running.\r\n"
+    "200=Only the administrator may do that.\r\n";
 
 class ServiceDialog : public AgentFixture {
  protected:
