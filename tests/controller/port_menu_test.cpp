@@ -138,3 +138,35 @@ TEST_F(PortMenu, ASpeedItemThatIsNoNumberMeans9600AndAStringWithoutSpeedIsKept) 
   EXPECT_EQ(form_->FPortSettings, "COM2:19200");
   EXPECT_TRUE(line_->Open) << "nothing to change: the line is not touched";
 }
+
+// A reopen still pending from a failed line must not open the old device
+// once another port has been chosen, whether or not it could be saved.
+TEST_F(PortMenu, APortChangeStopsAPendingReopenOfTheOldDevice) {
+  for (bool saved : {true, false}) {
+    SCOPED_TRACE(saved ? "saved" : "not saved");
+    line_->Present = false;
+    form_->LineFailed(ECommError("write", EIO));
+    ASSERT_TRUE(form_->TimerReopen.Enabled());
+    line_->Present = true;
+    // A folder where the settings file was: writing it fails.
+    if (!saved) {
+      std::filesystem::remove(IniPath());
+      std::filesystem::create_directory(IniPath());
+    }
+    const int oks = CountLines("-OK- Serial port open");
+    const int com2 = CountLines("-OK- Serial port open: COM2");
+    Choose(3);  // COM 4
+    Advance(30000);
+    EXPECT_FALSE(line_->Open) << "the old device stays closed";
+    EXPECT_TRUE(backend_.SerialLine("/dev/ttyS3").Open);
+    EXPECT_EQ(CountLines("-OK- Serial port open"), oks + 1);
+    EXPECT_EQ(CountLines("-OK- Serial port open: COM2"), com2);
+    EXPECT_EQ(backend_.MessageBoxes.size(), saved ? 0u : 1u) << "a failed save is said once";
+    StopAndForget();
+    std::filesystem::remove_all(IniPath());
+    backend_.MessageBoxes.clear();
+    WriteIni("[Set]\r\nLang=Eng\r\nPort=COM2:19200,N,8,1\r\n");
+    Start();
+    Advance(300);
+  }
+}
