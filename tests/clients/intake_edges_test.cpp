@@ -174,3 +174,21 @@ TEST_F(IntakeEdges, TheListKeepsThe201NewestAndARepeatedTextOnce) {
   EXPECT_EQ(AskText(*client, {4}), "\0r49"s) << "a new client starts at the oldest held";
   EXPECT_EQ(AskText(*client, {5}), "\0r49"s);
 }
+
+// With SendUct off no billing request reaches the exchange, whatever ReadUct
+// says; with it on and ReadUct off they are the exchange's to answer.
+TEST_F(IntakeEdges, SendUctDecidesBeforeReadUct) {
+  struct Case {
+    const char* Settings;
+    bool Forwarded;
+  } cases[] = {{"SendUct=0\r\n", false}, {"SendUct=1\r\n", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Settings);
+    StartIdle(c.Settings);  // ReadUct=0
+    auto client = Connect();
+    const Bytes got = Ask(*client, {4});
+    EXPECT_EQ(got, c.Forwarded ? Bytes{} : Bytes{0});
+    EXPECT_EQ(Forwarded(), c.Forwarded ? std::vector<Bytes>{Bytes{4}} : std::vector<Bytes>{});
+    Restart();
+  }
+}
