@@ -25,7 +25,8 @@ TEST_F(SpoolTypes, EachTypeOfTheMailSpoolIsNamedInItsFile) {
     ASSERT_EQ(names.size(), 1u);
     EXPECT_TRUE(names[0].starts_with("agentk9.") && names[0].ends_with(".eml")) << names[0];
     const std::string mail = ReadFile(MailSpool() + "/" + names[0]);
-    EXPECT_NE(mail.find(std::string("\nX-Address-Type: ") + type + "\n"), std::string::npos) << mail;
+    EXPECT_NE(mail.find(std::string("\nX-Address-Type: ") + type + "\n"), std::string::npos)
+        << mail;
     EXPECT_NE(mail.find("\nAuto-Submitted: auto-generated\n"), std::string::npos) << mail;
     EXPECT_NE(mail.find("\nMessage-ID: <"), std::string::npos) << mail;
   }
@@ -40,7 +41,8 @@ TEST_F(SpoolTypes, AConfigurationOfExactly1MiBIsReadAndOneByteMoreIsRefused) {
     std::string text = valid + "#" + std::string(total - valid.size() - 2, 'x') + "\n";
     ASSERT_EQ(text.size(), total);
     WriteFile(configPath_, text);
-    const int32_t result = InicializaceK9Komunikace(configPath_.c_str(), "", workDirectory_.c_str(), "");
+    const int32_t result =
+        InicializaceK9Komunikace(configPath_.c_str(), "", workDirectory_.c_str(), "");
     EXPECT_EQ(result, extra ? K9_ERR_CONFIG : 0);
     DeInicializaceK9Komunikace();
   }

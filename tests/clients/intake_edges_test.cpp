@@ -72,9 +72,16 @@ TEST_F(IntakeEdges, OnlyTheirOwnRequestsTakeTheStoredStates) {
     Bytes Request;
     Path Taken;
   } cases[] = {
-      {{0, 0x16}, kAn},        {{0, 0x16, 0, 9}, kAn}, {{0x0E}, kSw},        {{0x0E, 1, 2}, kSw},
-      {{0}, kExchange},        {{0, 0x17, 0}, kExchange}, {{1, 0x16, 0, 0}, kExchange},
-      {{0x16}, kExchange},     {{0x0F}, kExchange},    {{2, 0x0E}, kExchange},
+      {{0, 0x16}, kAn},
+      {{0, 0x16, 0, 9}, kAn},
+      {{0x0E}, kSw},
+      {{0x0E, 1, 2}, kSw},
+      {{0}, kExchange},
+      {{0, 0x17, 0}, kExchange},
+      {{1, 0x16, 0, 0}, kExchange},
+      {{0x16}, kExchange},
+      {{0x0F}, kExchange},
+      {{2, 0x0E}, kExchange},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.Request));
@@ -84,7 +91,8 @@ TEST_F(IntakeEdges, OnlyTheirOwnRequestsTakeTheStoredStates) {
     auto client = Connect();
     const Bytes got = Ask(*client, c.Request);
     EXPECT_EQ(got, c.Taken == kAn ? kStoredAn : c.Taken == kSw ? kStoredSw : Bytes{});
-    EXPECT_EQ(Forwarded(), c.Taken == kExchange ? std::vector<Bytes>{c.Request} : std::vector<Bytes>{});
+    EXPECT_EQ(Forwarded(),
+              c.Taken == kExchange ? std::vector<Bytes>{c.Request} : std::vector<Bytes>{});
     EXPECT_EQ(form_->TimerAN.Enabled(), c.Taken == kAn) << "only its own request keeps a poll on";
     EXPECT_EQ(form_->TimerSW.Enabled(), c.Taken == kSw);
     Restart();
@@ -113,7 +121,9 @@ TEST_F(IntakeEdges, ALocalAnswerIsLoggedUnderEachOfItsSwitches) {
   } cases[] = {
       {{0, 0x16, 0}, "Com_In=1\r\nTCP/IP_Out=0\r\n", {"<CCH Port states"}},
       {{0, 0x16, 0}, "Com_In=0\r\nTCP/IP_Out=1\r\n", {">IP:127.0.0.1:H Port states"}},
-      {{0x0E}, "Com_In=1\r\nTCP/IP_Out=1\r\n", {"<CCH Short status", ">IP:127.0.0.1:H Short status"}},
+      {{0x0E},
+       "Com_In=1\r\nTCP/IP_Out=1\r\n",
+       {"<CCH Short status", ">IP:127.0.0.1:H Short status"}},
       {{0x0E}, "Com_In=0\r\nTCP/IP_Out=0\r\n", {}},
   };
   for (const auto& c : cases) {

@@ -33,13 +33,16 @@ TEST_F(LanguageFallback, AMissingSettingsFileIsStillToldWithEmptyTexts) {
 TEST_F(LanguageFallback, WithTheFileTheWarningUsesItsTexts) {
   Start();
   ASSERT_EQ(backend_.MessageBoxes.size(), 1u);
-  EXPECT_EQ(backend_.MessageBoxes[0].Text, "The settings file was not found; the agent starts with its defaults.");
+  EXPECT_EQ(backend_.MessageBoxes[0].Text,
+            "The settings file was not found; the agent starts with its defaults.");
   EXPECT_EQ(backend_.MessageBoxes[0].Caption, "Vesta Agent");
 }
 
 TEST_F(LanguageFallback, TrapTextsAndAddressTypesAreEmptyWithoutTheFile) {
   RemoveLanguageFile();
-  makeMail_ = [](TMailHooks hooks) { return std::make_unique<TMail602>(FakeK9::Functions(), hooks); };
+  makeMail_ = [](TMailHooks hooks) {
+    return std::make_unique<TMail602>(FakeK9::Functions(), hooks);
+  };
   WriteIni("[Set]\r\nLang=Eng\r\n[Trapy]\r\nTypAdresyPrijemce=V\r\n");
   Start();
   EXPECT_EQ(form_->FMail->MessageComOn, "") << "default of ZpravaComOn: [Text] 200";
@@ -59,7 +62,9 @@ TEST_F(LanguageFallback, TrapTextsAndAddressTypesAreEmptyWithoutTheFile) {
 }
 
 TEST_F(LanguageFallback, TrapTextsComeFromTheFileWhenItHasThem) {
-  makeMail_ = [](TMailHooks hooks) { return std::make_unique<TMail602>(FakeK9::Functions(), hooks); };
+  makeMail_ = [](TMailHooks hooks) {
+    return std::make_unique<TMail602>(FakeK9::Functions(), hooks);
+  };
   WriteIni("[Set]\r\nLang=Eng\r\n");
   Start();
   EXPECT_EQ(form_->FMail->MessageComOn, "Communication with the exchange restored");

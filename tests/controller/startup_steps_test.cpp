@@ -100,13 +100,15 @@ TEST_F(StartupSteps, EveryKeyOfTheSettingsTableReachesItsFieldOrTimer) {
 // Socket, serial port, then the queue, the mail gateway and the desktop
 // call control; the tick runs at the end whatever failed before it.
 TEST_F(StartupSteps, EveryPartComesUpInItsOrder) {
-  makeMail_ = [](TMailHooks hooks) { return std::make_unique<TMail602>(FakeK9::Functions(), hooks); };
+  makeMail_ = [](TMailHooks hooks) {
+    return std::make_unique<TMail602>(FakeK9::Functions(), hooks);
+  };
   makeDesk_ = [] { return std::make_unique<TDESK>(DESK_LIBRARY_DIR); };
   WriteIni("[Set]\r\nDESK=1\r\n");
   Start();
   ExpectEvents({"---- Start Vesta Agent ----", "-OK- TCP/IP server open",
-                "-OK- Serial port open: COM2:19200,N,8,1", "-OK- Mail gateway started", "DESK Start",
-                "DESK Init"});
+                "-OK- Serial port open: COM2:19200,N,8,1", "-OK- Mail gateway started",
+                "DESK Start", "DESK Init"});
   EXPECT_EQ(form_->RequestQueue()->Keys(), (std::vector<std::string>{"C", "I", "x", "V", "p"}));
   EXPECT_TRUE(form_->TimerTick.Enabled());
   EXPECT_TRUE(form_->DESK1->Checked()) << "the menu marks are set after the session started";
@@ -122,8 +124,8 @@ TEST_F(StartupSteps, EveryPartFailsAndStartUpStillEndsWithTheTickRunning) {
   WriteIni("[Set]\r\nPort=COM7:19200,N,8,1\r\nDESK=1\r\n");
   Start();
   ExpectEvents({"---- Start Vesta Agent ----", "!Err TCP/IP server could not be opened",
-                "!Err Serial port could not be opened: COM7:19200,N,8,1", "!Err Mail gateway not available",
-                "DESK Error", "!Err DESK"});
+                "!Err Serial port could not be opened: COM7:19200,N,8,1",
+                "!Err Mail gateway not available", "DESK Error", "!Err DESK"});
   EXPECT_EQ(form_->RequestQueue()->Keys(), (std::vector<std::string>{"C", "I", "x", "V"}));
   ASSERT_NE(form_->Cache(), nullptr);
   EXPECT_NE(form_->FData, nullptr);

@@ -16,7 +16,9 @@ class TrapDialog : public AgentFixture {
  protected:
   void SetUp() override {
     AgentFixture::SetUp();
-    makeMail_ = [](TMailHooks hooks) { return std::make_unique<TMail602>(FakeK9::Functions(), hooks); };
+    makeMail_ = [](TMailHooks hooks) {
+      return std::make_unique<TMail602>(FakeK9::Functions(), hooks);
+    };
   }
   void StartWith(const std::string& trapSection) {
     WriteIni("[Set]\r\nLang=Eng\r\n" + trapSection);
@@ -27,7 +29,9 @@ class TrapDialog : public AgentFixture {
     backend_.ModalActions.push_back([act](TForm& f) { act(static_cast<TFSetTrap&>(f)); });
     form_->LoklnTrapy1->Click();
   }
-  std::string Saved(const char* key) const { return TIniFile(IniPath()).ReadString("Trapy", key, "<none>"); }
+  std::string Saved(const char* key) const {
+    return TIniFile(IniPath()).ReadString("Trapy", key, "<none>");
+  }
   FakeK9 k9_;
 };
 
@@ -64,8 +68,8 @@ TEST_F(TrapDialog, TheAddressTypesComeFromTheTextSectionInTheirOrder) {
 }
 
 TEST_F(TrapDialog, TheStoredTypeSelectsItsItem) {
-  const std::pair<const char*, int> cases[] = {{"", 0}, {"I", 1}, {"Q", 2}, {"V", 3}, {"L", 4}, {"Z", 5},
-                                               {"F", -1}};
+  const std::pair<const char*, int> cases[] = {{"", 0},  {"I", 1}, {"Q", 2}, {"V", 3},
+                                               {"L", 4}, {"Z", 5}, {"F", -1}};
   for (const auto& [type, item] : cases) {
     SCOPED_TRACE(type);
     StopAndForget();
@@ -129,7 +133,8 @@ TEST_F(TrapDialog, EachEditKeepsItsTextUpToItsLimit) {
   StartWith("");
   const std::string longText(250, 'x');
   Open([&](TFSetTrap& d) {
-    for (TEdit* edit : {d.MaskEdit1, d.MaskEdit2, d.MaskEdit3, d.MaskEdit4}) edit->SetText(longText);
+    for (TEdit* edit : {d.MaskEdit1, d.MaskEdit2, d.MaskEdit3, d.MaskEdit4})
+      edit->SetText(longText);
     d.BitBtn2->Click();
   });
   const TMail602& mail = *form_->FMail;

@@ -49,7 +49,8 @@ TPortStruct PortCount(uint8_t count) {
 
 // Runs first, before any QApplication exists in this process.
 TEST(PanelWithoutADisplay, KeepsDataShowsNothingAndHandsOutNoCommand) {
-  if (QCoreApplication::instance()) GTEST_SKIP() << "run alone to see the library without a display";
+  if (QCoreApplication::instance())
+    GTEST_SKIP() << "run alone to see the library without a display";
   posted.clear();
   DESK_Init(const_cast<TDeskWindow*>(&kWindow), kMessage);
   const TInfo info = InfoWithBase(10);
@@ -181,7 +182,8 @@ TEST_F(PanelOnADisplay, IndexedCommandsCarryTheQueuePositionAndTheHeldPort) {
 
 TEST_F(PanelOnADisplay, ShowsWhatTheAgentPuts) {
   PutThreePorts();
-  DESK_PutLines(2, "10\0\0" "2001");
+  const char numbers[] = {'1', '0', 0, 0, '2', '0', '0', '1'};
+  DESK_PutLines(2, numbers);
   DESK_PutAccLine("first");
   DESK_PutAccLine("second");
   auto* ports = Find<QTableWidget>("DeskPanel", "Ports");
@@ -211,7 +213,8 @@ TEST_F(PanelOnADisplay, DeInitClosesThePanelAndForgetsEverything) {
 
 TEST_F(PanelOnADisplay, TheUsersWindowTakesTheRectangleAndTheLanguageTexts) {
   PutThreePorts();
-  DESK_PutLines(2, "11\0\0" "2001");
+  const char numbers[] = {'1', '1', 0, 0, '2', '0', '0', '1'};
+  DESK_PutLines(2, numbers);
   struct Case {
     const char* Name;
     std::vector<const char*> Lines;
@@ -219,10 +222,20 @@ TEST_F(PanelOnADisplay, TheUsersWindowTakesTheRectangleAndTheLanguageTexts) {
     QRect Geometry;
     std::string Title, Numbers, States;
   } cases[] = {
-      {"texts given", {"1018=Vermittlung", "102=Portzustände", "x=not numbered"},
-       {50, 60, 400, 300}, QRect(50, 60, 400, 300), "Vermittlung", "Mailbox numbers", "Portzustände"},
-      {"no texts, a small rectangle", {}, {30, 40, 10, 10}, QRect(30, 40, 200, 150), "Call control",
-       "Mailbox numbers", "Port states"},
+      {"texts given",
+       {"1018=Vermittlung", "102=Portzustände", "x=not numbered"},
+       {50, 60, 400, 300},
+       QRect(50, 60, 400, 300),
+       "Vermittlung",
+       "Mailbox numbers",
+       "Portzustände"},
+      {"no texts, a small rectangle",
+       {},
+       {30, 40, 10, 10},
+       QRect(30, 40, 200, 150),
+       "Call control",
+       "Mailbox numbers",
+       "Port states"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

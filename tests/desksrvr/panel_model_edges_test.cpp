@@ -28,8 +28,8 @@ std::vector<int> Numbers(const PanelModel& model) {
 
 TEST(PanelModelEdges, StateWordsFollowTheSimulatedExchange) {
   const std::pair<uint8_t, const char*> cases[] = {
-      {0, "idle"},    {1, "dialling"}, {2, "talking"},  {3, "on hold"},
-      {4, "state 4"}, {5, "blocked"},  {8, "ringing"},  {255, "state 255"}};
+      {0, "idle"},    {1, "dialling"}, {2, "talking"}, {3, "on hold"},
+      {4, "state 4"}, {5, "blocked"},  {8, "ringing"}, {255, "state 255"}};
   for (const auto& [state, words] : cases) EXPECT_EQ(StateName(state), words) << int(state);
 }
 

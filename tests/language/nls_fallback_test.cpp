@@ -36,7 +36,8 @@ class NlsFallback : public ::testing::Test {
       Form.Tag = 10;
       Form.SetCaption("old");
       All.push_back(&Form);
-      for (const char* cls : {"TLabel", "TButton", "TBitBtn", "TCheckBox", "TGroupBox"}) All.push_back(Add(Form, cls, 11));
+      for (const char* cls : {"TLabel", "TButton", "TBitBtn", "TCheckBox", "TGroupBox"})
+        All.push_back(Add(Form, cls, 11));
       TComponent* pages = Add(Form, "TPageControl", 0);
       All.push_back(Add(*pages, "TTabSheet", 0));
       TComponent* tagged = Add(Form, "TPageControl", 20);
@@ -73,7 +74,8 @@ TEST_F(NlsFallback, EveryCaptionStaysWhereTheFileLacksItsKeyOrIsMissing) {
     nls.FLanguage = language;
     Holders h;
     Translate(nls, h);
-    for (TComponent* c : h.All) EXPECT_EQ(c->Caption(), "old") << c->ClassName() << " " << c->Name();
+    for (TComponent* c : h.All)
+      EXPECT_EQ(c->Caption(), "old") << c->ClassName() << " " << c->Name();
     EXPECT_FALSE(nls.IsOpen());
   }
 }
