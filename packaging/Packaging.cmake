@@ -22,7 +22,8 @@ set(VESTA_PACKAGE_MAINTAINER "Vesta Agent maintainers <vesta-agent@example.org>"
     CACHE STRING "Maintainer field of the Debian package")
 
 set(program_dir opt/vesta-agent)
-set(settings_file /etc/opt/vesta-agent/vesta-agent.INI)
+set(config_dir /etc/opt/vesta-agent)
+set(doc_dir usr/share/doc/vesta-agent)
 set(packaging_out ${CMAKE_BINARY_DIR}/packaging)
 
 # vesta_install_link(link target): a symbolic link below the prefix naming
@@ -59,12 +60,16 @@ endforeach()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/vesta-agent.INI ${packaging_out}/vesta-agent.INI
   @ONLY NEWLINE_STYLE CRLF)
 install(FILES ${packaging_out}/vesta-agent.INI DESTINATION etc/opt/vesta-agent)
-vesta_install_link(${program_dir}/vesta-agent.INI ${settings_file})
+vesta_install_link(${program_dir}/vesta-agent.INI ${config_dir}/vesta-agent.INI)
+# The mail gateway's configuration for the local mail system: the agent
+# takes agentk9.conf beside itself when its settings name none.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/agentk9.conf DESTINATION etc/opt/vesta-agent)
+vesta_install_link(${program_dir}/agentk9.conf ${config_dir}/agentk9.conf)
 
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/VestaAgent.service DESTINATION lib/systemd/system)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/99-vesta-exchange.rules
               ${PROJECT_SOURCE_DIR}/tools/vesta-exchange/example.scenario
-        DESTINATION usr/share/doc/vesta-agent/examples)
+        DESTINATION ${doc_dir}/examples)
 
 set(VESTA_DESKTOP_EXEC /${program_dir}/vesta-agent)
 set(VESTA_DESKTOP_ICON vesta-agent)

@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
+#include "mail/k9_error_text.h"
 #include "mail/password_scrambler.h"
+#include "platform/application.h"
 #include "platform/ini_file.h"
 #include "platform/private_folder.h"
 #include "platform/utf8_text.h"
@@ -20,6 +22,8 @@ bool ParseHex(std::string text, uint32_t& value) {
 TMail602::TMail602(const std::string& folder, TMailHooks hooks) : hooks_(std::move(hooks)) {
   library_ = std::make_unique<TSharedLibrary>(folder, AGENTK9_LIBRARY_NAME);
   ready_ = library_->Loaded() && LookUpK9Functions(*library_, k9_);
+  const std::string shipped = folder + "/agentk9.conf";
+  if (FileExists(shipped)) defaultConfigPath_ = shipped;
 }
 
 TMail602::TMail602(const TK9Functions& functions, TMailHooks hooks)
@@ -28,6 +32,13 @@ TMail602::TMail602(const TK9Functions& functions, TMailHooks hooks)
 TMail602::~TMail602() = default;
 
 std::string TMail602::LoadError() const { return library_ ? library_->Error() : std::string(); }
+
+std::string TMail602::InitError() const {
+  if (initResult_ == 0) return "";
+  if (initResult_ == K9_ERR_CONFIG && ConfigPath.empty())
+    return "no configuration: [M602] CestaKeKonfiguraciMail602 names no file";
+  return K9InitErrorText(initResult_, ConfigPath, WorkDirectory);
+}
 
 void TMail602::Log(const std::string& tag, const std::string& text) const {
   if (hooks_.LogEvent) hooks_.LogEvent(tag, text);
@@ -43,7 +54,7 @@ void TMail602::LoadMailSettings(const TIniFile& ini) {
                       " characters; only the first ones are used");
     return cut;
   };
-  ConfigPath = read("M602", "CestaKeKonfiguraciMail602", "", kPathCapacity);
+  ConfigPath = read("M602", "CestaKeKonfiguraciMail602", defaultConfigPath_, kPathCapacity);
   User = read("M602", "Uzivatel", "", kPathCapacity);
   std::string coded = ini.ReadString("M602", "Heslo", "");
   ScramblePassword(coded, TScramble::Decode);
@@ -93,8 +104,9 @@ bool TMail602::InitMailGateway() {
   if (!WorkDirectory.empty() && WorkDirectory == defaultWorkDirectory_ && !MakePrivateFolder(WorkDirectory, error))
     Log("!Err", error);
   k9_.SetDebugLevel(DebugLevel);
-  ready_ = k9_.InicializaceK9Komunikace(ConfigPath.c_str(), User.c_str(), WorkDirectory.c_str(),
-                                        Password.c_str()) == 0;
+  initResult_ = k9_.InicializaceK9Komunikace(ConfigPath.c_str(), User.c_str(), WorkDirectory.c_str(),
+                                             Password.c_str());
+  ready_ = initResult_ == 0;
   initialised_ = ready_;
   return ready_;
 }
