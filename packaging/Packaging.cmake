@@ -3,12 +3,14 @@
 # (DESTDIR or --prefix stage the tree elsewhere; its links still name the
 # installed paths):
 #   /opt/vesta-agent/        the three programs, the language files, the help
-#                            pages, the two libraries, and vesta-agent.INI,
-#                            a link to the settings in
-#   /etc/opt/vesta-agent/    (a conffile)
+#                            pages, the two libraries, and vesta-agent.INI and
+#                            agentk9.conf, links to the settings and the mail
+#                            gateway's configuration in
+#   /etc/opt/vesta-agent/    (conffiles)
 #   /usr/bin/                links to the three programs
 #   /lib/systemd/system/     VestaAgent.service
-#   /usr/share/              man pages, desktop entry and icon, examples
+#   /usr/share/              man pages, desktop entry and icon, examples,
+#                            copyright, changelog, lintian overrides
 # The service's user and its working folder /var/opt/vesta-agent are made by
 # the package's postinst (packaging/debian/).
 if(NOT TARGET vesta-agent)
@@ -93,6 +95,22 @@ foreach(page vesta-agent.8 vesta-exchange.1 vesta-client.1)
 endforeach()
 add_custom_target(man-pages ALL DEPENDS ${compressed_pages})
 
+# What Debian's policy asks of every package: the copyright (machine
+# readable) and the changelog, compressed, and the reasons for the lintian
+# tags it keeps. The package is native (its version has no Debian
+# revision: upstream and package are one), so the Debian changelog is
+# changelog.gz, not changelog.Debian.gz.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright DESTINATION ${doc_dir})
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog ${packaging_out}/changelog @ONLY)
+add_custom_command(OUTPUT ${packaging_out}/changelog.gz
+  COMMAND gzip -9 -n -k -f ${packaging_out}/changelog
+  DEPENDS ${packaging_out}/changelog
+  COMMENT "Compressing the Debian changelog" VERBATIM)
+add_custom_target(debian-changelog ALL DEPENDS ${packaging_out}/changelog.gz)
+install(FILES ${packaging_out}/changelog.gz DESTINATION ${doc_dir})
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides
+        DESTINATION usr/share/lintian/overrides RENAME vesta-agent)
+
 # The Debian package: `cpack -G DEB` in the build folder.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vesta-agent)
@@ -119,10 +137,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # platform plugins (xcb, offscreen, minimal) come with libqt6gui6, so they
 # need no word here, and the pictures are PNG, so Qt's SVG module neither.
 # What the scan cannot see: postinst's adduser, and the sendmail the mail
-# alarms may go through.
+# alarms go through: the distribution's chosen mail system, or any other
+# one already installed (the virtual package alone lets apt pick any that
+# provides it, sendmail with its many packages among them).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "mail-transport-agent")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "default-mta | mail-transport-agent")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
   ${CMAKE_CURRENT_LIST_DIR}/debian/conffiles
   ${CMAKE_CURRENT_LIST_DIR}/debian/postinst
