@@ -27,7 +27,7 @@ demo: deps $(BUILD)/build.ninja
 	VESTA_DEMO_DESK=$(DESK) bash scripts/demo.sh $(BUILD)
 
 package: deps $(BUILD)/build.ninja
-	cmake --build $(BUILD) -j $(JOBS) --target demo-programs man-pages
+	cmake --build $(BUILD) -j $(JOBS) --target demo-programs man-pages debian-changelog
 	cd $(BUILD) && cpack -G DEB
 
 test-sanitize: deps

@@ -3,12 +3,14 @@
 # (DESTDIR or --prefix stage the tree elsewhere; its links still name the
 # installed paths):
 #   /opt/vesta-agent/        the three programs, the language files, the help
-#                            pages, the two libraries, and vesta-agent.INI,
-#                            a link to the settings in
-#   /etc/opt/vesta-agent/    (a conffile)
+#                            pages, the two libraries, and vesta-agent.INI and
+#                            agentk9.conf, links to the settings and the mail
+#                            gateway's configuration in
+#   /etc/opt/vesta-agent/    (conffiles)
 #   /usr/bin/                links to the three programs
 #   /lib/systemd/system/     VestaAgent.service
-#   /usr/share/              man pages, desktop entry and icon, examples
+#   /usr/share/              man pages, desktop entry and icon, examples,
+#                            copyright, changelog, lintian overrides
 # The service's user and its working folder /var/opt/vesta-agent are made by
 # the package's postinst (packaging/debian/).
 if(NOT TARGET vesta-agent)
@@ -22,7 +24,8 @@ set(VESTA_PACKAGE_MAINTAINER "Vesta Agent maintainers <vesta-agent@example.org>"
     CACHE STRING "Maintainer field of the Debian package")
 
 set(program_dir opt/vesta-agent)
-set(settings_file /etc/opt/vesta-agent/vesta-agent.INI)
+set(config_dir /etc/opt/vesta-agent)
+set(doc_dir usr/share/doc/vesta-agent)
 set(packaging_out ${CMAKE_BINARY_DIR}/packaging)
 
 # vesta_install_link(link target): a symbolic link below the prefix naming
@@ -59,12 +62,16 @@ endforeach()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/vesta-agent.INI ${packaging_out}/vesta-agent.INI
   @ONLY NEWLINE_STYLE CRLF)
 install(FILES ${packaging_out}/vesta-agent.INI DESTINATION etc/opt/vesta-agent)
-vesta_install_link(${program_dir}/vesta-agent.INI ${settings_file})
+vesta_install_link(${program_dir}/vesta-agent.INI ${config_dir}/vesta-agent.INI)
+# The mail gateway's configuration for the local mail system: the agent
+# takes agentk9.conf beside itself when its settings name none.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/agentk9.conf DESTINATION etc/opt/vesta-agent)
+vesta_install_link(${program_dir}/agentk9.conf ${config_dir}/agentk9.conf)
 
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/VestaAgent.service DESTINATION lib/systemd/system)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/99-vesta-exchange.rules
               ${PROJECT_SOURCE_DIR}/tools/vesta-exchange/example.scenario
-        DESTINATION usr/share/doc/vesta-agent/examples)
+        DESTINATION ${doc_dir}/examples)
 
 set(VESTA_DESKTOP_EXEC /${program_dir}/vesta-agent)
 set(VESTA_DESKTOP_ICON vesta-agent)
@@ -87,6 +94,22 @@ foreach(page vesta-agent.8 vesta-exchange.1 vesta-client.1)
   list(APPEND compressed_pages ${packaging_out}/man/${page}.gz)
 endforeach()
 add_custom_target(man-pages ALL DEPENDS ${compressed_pages})
+
+# What Debian's policy asks of every package: the copyright (machine
+# readable) and the changelog, compressed, and the reasons for the lintian
+# tags it keeps. The package is native (its version has no Debian
+# revision: upstream and package are one), so the Debian changelog is
+# changelog.gz, not changelog.Debian.gz.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright DESTINATION ${doc_dir})
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog ${packaging_out}/changelog @ONLY)
+add_custom_command(OUTPUT ${packaging_out}/changelog.gz
+  COMMAND gzip -9 -n -k -f ${packaging_out}/changelog
+  DEPENDS ${packaging_out}/changelog
+  COMMENT "Compressing the Debian changelog" VERBATIM)
+add_custom_target(debian-changelog ALL DEPENDS ${packaging_out}/changelog.gz)
+install(FILES ${packaging_out}/changelog.gz DESTINATION ${doc_dir})
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides
+        DESTINATION usr/share/lintian/overrides RENAME vesta-agent)
 
 # The Debian package: `cpack -G DEB` in the build folder.
 set(CPACK_GENERATOR DEB)
@@ -114,10 +137,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # platform plugins (xcb, offscreen, minimal) come with libqt6gui6, so they
 # need no word here, and the pictures are PNG, so Qt's SVG module neither.
 # What the scan cannot see: postinst's adduser, and the sendmail the mail
-# alarms may go through.
+# alarms go through: the distribution's chosen mail system, or any other
+# one already installed (the virtual package alone lets apt pick any that
+# provides it, sendmail with its many packages among them).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "mail-transport-agent")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "default-mta | mail-transport-agent")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
   ${CMAKE_CURRENT_LIST_DIR}/debian/conffiles
   ${CMAKE_CURRENT_LIST_DIR}/debian/postinst

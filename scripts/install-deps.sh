@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev zlib1g-dev
           qt6-base-dev libgl-dev xvfb xauth
-          dpkg-dev file)  # the package's dependency scan (dpkg-shlibdeps, file)
+          dpkg-dev file   # the package's dependency scan (dpkg-shlibdeps, file)
+          lintian)        # the packaging tests check the package against Debian's policy
 # "fuzz": also the compiler the fuzzers need and its libFuzzer runtime.
 [ "${1:-}" = fuzz ] && packages+=(clang libclang-rt-dev)
 missing=()

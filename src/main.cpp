@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
       std::fputs(UsageText(program).c_str(), stdout);
       return 0;
     case TCommandLineAction::Version:
-      std::printf("Vesta Agent %s\n", AgentVersionText().c_str());
+      std::printf("Vesta Agent %s\n", AgentVersionWithPackage().c_str());
       return 0;
     case TCommandLineAction::UnknownSwitch:
       std::fprintf(stderr, "%s: unknown switch \"%s\"\n%s", program.c_str(),

@@ -7,7 +7,7 @@ bool IsSwitch(const std::string& argument) {
 }
 
 bool KnownSwitch(const std::string& argument) {
-  for (const char* known : {"/hide", "/console", "--hide", "--console", "--help", "--version"})
+  for (const char* known : {"/hide", "/console", "--hide", "--console", "--help", "-h", "--version"})
     if (argument == known) return true;
   // The service switch is a substring rule: any word holding it counts.
   return argument.find("/service") != std::string::npos;
@@ -34,7 +34,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& params) {
     const std::string& argument = params[i];
     result.Params.push_back(i == 0 ? argument : Canonical(argument));
     if (i == 0) continue;
-    help = help || argument == "--help";
+    help = help || argument == "--help" || argument == "-h";
     version = version || argument == "--version";
     result.Console = result.Console || result.Params.back() == "/console";
     if (IsSwitch(argument) && !KnownSwitch(argument) && result.UnknownSwitch.empty())
@@ -51,7 +51,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& params) {
 std::string UsageText(const std::string& program) {
   return "Usage: " + program + " [/hide | --hide] [/console | --console]\n"
          "       " + program + " /service\n"
-         "       " + program + " --help | --version\n"
+         "       " + program + " --help | -h | --version\n"
          "\n"
          "Vesta Agent keeps the serial line to the telephone exchange and serves its\n"
          "TCP/IP clients; its settings file is the executable's path with the\n"
@@ -61,8 +61,8 @@ std::string UsageText(const std::string& program) {
          "  /console, --console  run without a window; every event-log line also goes\n"
          "                       to standard output (also chosen when no display answers)\n"
          "  /service             run as the system service under systemd (Type=notify;\n"
-         "                       SIGTERM stops it); anywhere in an argument, letter case\n"
-         "                       counting\n"
-         "  --help               show this text and exit\n"
-         "  --version            show the version and exit\n";
+         "                       SIGTERM stops it); written in small letters, it also\n"
+         "                       counts inside a longer argument such as x/service\n"
+         "  --help, -h           show this text and exit\n"
+         "  --version            show the version, with the package's, and exit\n";
 }

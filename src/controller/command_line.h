@@ -22,8 +22,8 @@ struct TCommandLine {
   std::vector<std::string> Params;
 };
 
-// A switch starts with '-' or '/'. An unknown one wins over --help and
-// --version, --help over --version.
+// A switch starts with '-' or '/'. An unknown one wins over --help (or -h)
+// and --version, --help over --version.
 TCommandLine ParseCommandLine(const std::vector<std::string>& params);
 // The usage text for the program name given.
 std::string UsageText(const std::string& program);

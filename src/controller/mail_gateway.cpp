@@ -24,7 +24,7 @@ void TMainForm::StartMailGateway(const TIniFile& ini) {
     LogEvent("-OK-", Text(txMailStarted));
     return;
   }
-  const std::string why = FMail->LoadError();
+  const std::string why = FMail->LoadError().empty() ? FMail->InitError() : FMail->LoadError();
   LogEvent("!Err", Text(txMailFailed) + (why.empty() ? "" : " (" + why + ")"));
   if (options_.RunAsService) ReportToEventLog(Text(txMailFailed), TEventType::Error);
 }

@@ -1,5 +1,7 @@
 #include "dialogs/version_text.h"
 
+#include <cstdlib>
+
 std::string VersionText(int major, int minor, int release) {
   std::string text = std::to_string(major) + ".";
   if (minor < 10) text += "0";
@@ -11,6 +13,22 @@ std::string VersionText(int major, int minor, int release) {
   return text;
 }
 
-std::string AgentVersionText() {
-  return VersionText(VESTA_VERSION_MAJOR, VESTA_VERSION_MINOR, VESTA_VERSION_PATCH);
+std::string VersionTextOf(const std::string& dottedVersion) {
+  int numbers[3] = {0, 0, 0};
+  const char* next = dottedVersion.c_str();
+  for (int& number : numbers) {
+    char* end = nullptr;
+    number = static_cast<int>(std::strtol(next, &end, 10));
+    if (*end != '.') break;
+    next = end + 1;
+  }
+  return VersionText(numbers[0], numbers[1], numbers[2]);
 }
+
+std::string VersionWithPackage(const std::string& dottedVersion) {
+  return VersionTextOf(dottedVersion) + " (package " + dottedVersion + ")";
+}
+
+std::string AgentVersionText() { return VersionTextOf(VESTA_VERSION); }
+std::string AgentPackageVersion() { return VESTA_VERSION; }
+std::string AgentVersionWithPackage() { return VersionWithPackage(VESTA_VERSION); }

@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
+#include "mail/k9_error_text.h"
 #include "mail/password_scrambler.h"
+#include "platform/application.h"
 #include "platform/host_name.h"
 #include "platform/ini_file.h"
 #include "platform/private_folder.h"
@@ -22,6 +24,8 @@ TMail602::TMail602(const std::string& folder, TMailHooks hooks)
     : hooks_(std::move(hooks)), messageIds_(LocalHostName(), hooks_.Now) {
   library_ = std::make_unique<TSharedLibrary>(folder, AGENTK9_LIBRARY_NAME);
   ready_ = library_->Loaded() && LookUpK9Functions(*library_, k9_);
+  const std::string shipped = folder + "/agentk9.conf";
+  if (FileExists(shipped)) defaultConfigPath_ = shipped;
 }
 
 TMail602::TMail602(const TK9Functions& functions, TMailHooks hooks)
@@ -30,6 +34,13 @@ TMail602::TMail602(const TK9Functions& functions, TMailHooks hooks)
 TMail602::~TMail602() { JoinSender(); }
 
 std::string TMail602::LoadError() const { return library_ ? library_->Error() : std::string(); }
+
+std::string TMail602::InitError() const {
+  if (initResult_ == 0) return "";
+  if (initResult_ == K9_ERR_CONFIG && ConfigPath.empty())
+    return "no configuration: [M602] CestaKeKonfiguraciMail602 names no file";
+  return K9InitErrorText(initResult_, ConfigPath, WorkDirectory);
+}
 
 void TMail602::Log(const std::string& tag, const std::string& text) const {
   if (hooks_.LogEvent) hooks_.LogEvent(tag, text);
@@ -45,7 +56,7 @@ void TMail602::LoadMailSettings(const TIniFile& ini) {
                       " characters; only the first ones are used");
     return cut;
   };
-  ConfigPath = read("M602", "CestaKeKonfiguraciMail602", "", kPathCapacity);
+  ConfigPath = read("M602", "CestaKeKonfiguraciMail602", defaultConfigPath_, kPathCapacity);
   User = read("M602", "Uzivatel", "", kPathCapacity);
   std::string coded = ini.ReadString("M602", "Heslo", "");
   ScramblePassword(coded, TScramble::Decode);
@@ -95,8 +106,9 @@ bool TMail602::InitMailGateway() {
   if (!WorkDirectory.empty() && WorkDirectory == defaultWorkDirectory_ && !MakePrivateFolder(WorkDirectory, error))
     Log("!Err", error);
   k9_.SetDebugLevel(DebugLevel);
-  ready_ = k9_.InicializaceK9Komunikace(ConfigPath.c_str(), User.c_str(), WorkDirectory.c_str(),
-                                        Password.c_str()) == 0;
+  initResult_ = k9_.InicializaceK9Komunikace(ConfigPath.c_str(), User.c_str(), WorkDirectory.c_str(),
+                                             Password.c_str());
+  ready_ = initResult_ == 0;
   initialised_ = ready_;
   if (ready_ && hooks_.Post) sender_ = std::make_unique<TWorkerThread>(hooks_.Post);
   return ready_;

@@ -64,6 +64,8 @@ class TMail602 {
   bool Ready() const { return ready_; }
   // Why the library could not be used (empty when it was loaded whole).
   std::string LoadError() const;
+  // Why it refused to start (empty when it started or was not asked).
+  std::string InitError() const;
 
   void LoadMailSettings(const TIniFile& ini);
   void SaveMailSettings(TIniFile& ini) const;
@@ -126,6 +128,10 @@ class TMail602 {
   std::unique_ptr<TSharedLibrary> library_;
   // The work directory when the settings name none; made private at start.
   std::string defaultWorkDirectory_;
+  // The configuration file when the settings name none: the one the
+  // package installs beside the program, when it is there.
+  std::string defaultConfigPath_;
+  int initResult_ = 0;
   TK9Functions k9_;
   TMailHooks hooks_;
   bool ready_ = false;

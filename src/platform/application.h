@@ -55,5 +55,7 @@ std::string ExtractFileDir(const std::string& path);
 // The path with its extension (after the last '.' of the file name)
 // replaced by ext; a name without extension gets ext appended.
 std::string ChangeFileExt(const std::string& path, const std::string& ext);
+// A regular file (through any symbolic links) is at path.
+bool FileExists(const std::string& path);
 // The absolute path of the running executable (/proc/self/exe), or argv0.
 std::string ExecutablePath(const std::string& argv0);

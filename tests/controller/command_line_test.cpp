@@ -40,7 +40,10 @@ TEST(CommandLine, HelpVersionAndUnknownSwitchesAreToldApart) {
       {{"/Service"}, A::UnknownSwitch, "/Service"},
       {{"-service"}, A::UnknownSwitch, "-service"},
       {{"/HIDE"}, A::UnknownSwitch, "/HIDE"},
-      {{"-h"}, A::UnknownSwitch, "-h"},
+      {{"-h"}, A::Help, ""},
+      {{"-h", "--version"}, A::Help, ""},
+      {{"-H"}, A::UnknownSwitch, "-H"},
+      {{"-help"}, A::UnknownSwitch, "-help"},
       {{"--hide", "--bogus", "/x"}, A::UnknownSwitch, "--bogus"},
       {{"--help", "-v"}, A::UnknownSwitch, "-v"},
       {{"-"}, A::UnknownSwitch, "-"},
@@ -68,6 +71,6 @@ TEST(CommandLine, LinuxSpellingsBecomeTheProgramsOwnSwitches) {
 
 TEST(CommandLine, TheUsageNamesEverySwitch) {
   std::string usage = UsageText("vesta-agent");
-  for (const char* name : {"/hide", "--hide", "/console", "--console", "/service", "--help", "--version"})
+  for (const char* name : {"/hide", "--hide", "/console", "--console", "/service", "--help", "-h", "--version"})
     EXPECT_NE(usage.find(std::string(" ") + name), std::string::npos) << name;
 }

@@ -21,6 +21,30 @@ TEST_F(MailGateway, TheMailboxListStartsTheMailTimersOnlyWhenTheGatewayIsReady) 
   }
 }
 
+TEST_F(MailGateway, ARefusedStartSaysTheLibrarysReasonAndWhatItRefused) {
+  struct Case {
+    std::string settings;
+    int initResult;
+    std::string reason;
+  } cases[] = {
+      {"", K9_ERR_CONFIG, "no configuration: [M602] CestaKeKonfiguraciMail602 names no file"},
+      {"[M602]\r\nCestaKeKonfiguraciMail602=/etc/k9.conf\r\n", K9_ERR_CONFIG,
+       "libagentk9 error 1010, /etc/k9.conf: configuration file missing, unreadable or invalid; "
+       "the system log says why"},
+      {"[M602]\r\nCestaKPracovnimuAdresari=/srv/k9\r\n", K9_ERR_WORK_DIRECTORY_IN_USE,
+       "libagentk9 error 1012, /srv/k9: work directory in use by another agent"},
+      {"[M602]\r\nCestaKeKonfiguraciMail602=/etc/k9.conf\r\n", 3, "libagentk9 error 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    StopAndForget();
+    k9_.InitResult = c.initResult;
+    StartWith(c.settings);
+    EXPECT_EQ(CountLines("!Err " + form_->Text(txMailFailed) + " (" + c.reason + ")"), 1);
+    EXPECT_EQ(CountLines("Mail gateway"), 1);
+  }
+}
+
 TEST_F(MailGateway, CountsGoToTheExchangeAndItsAnswerIsLogged) {
   k9_.List = BuildBlock({{"Novak", "21", 0, {{'S', 2, {{1}, {2}}}, {'H', 1, {{3}}}}}});
   StartWith();

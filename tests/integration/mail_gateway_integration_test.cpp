@@ -141,3 +141,27 @@ TEST_F(MailGatewayIntegration, ASendmailThatHangsHoldsUpNeitherTheLineNorTheClie
   // Closing cuts the send short: the agent ends at once and cleanly.
   StopAgent();
 }
+
+// A fresh install: no mail settings at all, the package's configuration
+// beside the program. Without it the agent says why the gateway stays off.
+TEST_F(MailGatewayIntegration, TheShippedConfigurationStartsTheGatewayOnAFreshInstall) {
+  struct Case {
+    bool shipped;
+    std::string line;
+  } cases[] = {
+      {true, "-OK- Mail gateway started"},
+      {false, "!Err Mail gateway not available (no configuration: [M602] CestaKeKonfiguraciMail602 names no file)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    fs::remove(Path("agentk9.conf"));
+    if (c.shipped) fs::copy_file(std::string(VESTA_SOURCE_DIR) + "/packaging/agentk9.conf", Path("agentk9.conf"));
+    // Only the work folder is set: the default one is the user's, which a
+    // test running beside this one may hold.
+    WriteSettings("/nonexistent/tty:19200,N,8,1", "[M602]\r\nCestaKPracovnimuAdresari=" + Path("k9work") + "\r\n");
+    StartAgent();
+    EXPECT_TRUE(AgentLogs(c.line)) << AgentOutput();
+    StopAgent();
+    EXPECT_EQ(CountOf(AgentOutput(), "Mail gateway"), 1) << AgentOutput();
+  }
+}

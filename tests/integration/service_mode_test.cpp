@@ -113,6 +113,7 @@ TEST_F(AgentIntegration, HelpVersionAndAnUnknownSwitchExitWithTheirCodes) {
     std::string Out, Err;  // the start of each
   } cases[] = {
       {{"--help"}, 0, "Usage: vesta-agent", ""},
+      {{"-h"}, 0, "Usage: vesta-agent", ""},
       {{"--version"}, 0, "Vesta Agent ", ""},
       {{"--bogus"}, 2, "", "vesta-agent: unknown switch \"--bogus\"\nUsage: vesta-agent"},
       {{"/Service"}, 2, "", "vesta-agent: unknown switch \"/Service\""},
@@ -126,8 +127,12 @@ TEST_F(AgentIntegration, HelpVersionAndAnUnknownSwitchExitWithTheirCodes) {
     EXPECT_EQ(err.substr(0, c.Err.size()), c.Err);
     EXPECT_EQ(err.empty(), c.Err.empty()) << err;
   }
+  // The about box's rendering, then the version the build declares, as the package carries it.
   RunAgentOnce(dir_, {"--version"});
-  EXPECT_TRUE(std::regex_match(ReadWholeFile(Path("run.out")), std::regex(R"(Vesta Agent \d+\.\d\d( [A-Z])?\n)")));
+  const std::string version = ReadWholeFile(Path("run.out"));
+  EXPECT_TRUE(std::regex_match(version, std::regex(R"(Vesta Agent \d+\.\d\d( [A-Z])? \(package [0-9.]+\)\n)")))
+      << version;
+  EXPECT_NE(version.find(" (package " VESTA_PROJECT_VERSION ")\n"), std::string::npos) << version;
 }
 
 TEST_F(AgentIntegration, ADisplayNobodyAnswersRunsTheAgentAsConsole) {

@@ -245,3 +245,28 @@ TEST_F(MailSettings, AHangingSendIsCutShortAndWaitedForAtShutdownAndItsResultIsD
     k9_.Begun = 0;
   }
 }
+
+// The package installs agentk9.conf beside the program: it is the
+// configuration unless the settings name another.
+TEST_F(MailSettings, TheConfigurationBesideTheProgramIsTheDefault) {
+  const std::string program = (dir_ / "program").string(), beside = program + "/agentk9.conf";
+  fs::create_directories(program);
+  struct Case {
+    bool fileBeside;
+    std::string settings;
+    std::string configPath;
+  } cases[] = {
+      {false, "", ""},
+      {true, "", beside},
+      {true, "[M602]\r\nCestaKeKonfiguraciMail602=/etc/other.conf\r\n", "/etc/other.conf"},
+      {true, "[M602]\r\nCestaKeKonfiguraciMail602=\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings + (c.fileBeside ? " beside" : ""));
+    fs::remove(beside);
+    if (c.fileBeside) std::ofstream(beside) << "[transport]\n";
+    TMail602 mail(program, {});
+    mail.LoadMailSettings(TIniFile(Ini(c.settings)));
+    EXPECT_EQ(mail.ConfigPath, c.configPath);
+  }
+}

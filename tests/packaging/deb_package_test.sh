@@ -47,6 +47,11 @@ for library in "${libraries[@]}"; do
 done
 expect_file etc/opt/vesta-agent/vesta-agent.INI
 expect_link opt/vesta-agent/vesta-agent.INI /etc/opt/vesta-agent/vesta-agent.INI
+expect_file etc/opt/vesta-agent/agentk9.conf
+expect_link opt/vesta-agent/agentk9.conf /etc/opt/vesta-agent/agentk9.conf
+expect_file usr/share/doc/vesta-agent/copyright
+expect_file usr/share/doc/vesta-agent/changelog.gz
+expect_file usr/share/lintian/overrides/vesta-agent
 expect_file lib/systemd/system/VestaAgent.service
 expect_file usr/share/doc/vesta-agent/examples/99-vesta-exchange.rules
 expect_file usr/share/man/man8/vesta-agent.8.gz
@@ -56,7 +61,7 @@ expect_file usr/share/man/man1/vesta-client.1.gz
 # The program folder holds these and nothing else (no test program, no
 # static library slips in).
 expected_folder=$( {
-  printf '%s\n' vesta-agent vesta-exchange vesta-client vesta-agent.INI "${libraries[@]}"
+  printf '%s\n' vesta-agent vesta-exchange vesta-client vesta-agent.INI agentk9.conf "${libraries[@]}"
   for language in "$source"/lang/VAgent.*; do basename "$language"; done
   for page in "$source"/resources/help/*; do echo "help/$(basename "$page")"; done
 } | sort)
@@ -80,21 +85,39 @@ depends=$(field Depends | tr ',' '\n' | awk '{ print $1 }')
 for package in adduser libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
   grep -qxF "$package" <<< "$depends" || fail "Depends lacks $package: $(field Depends)"
 done
-[ "$(field Recommends)" = mail-transport-agent ] || fail "Recommends is '$(field Recommends)'"
+# The distribution's mail system, or any other already there.
+[ "$(field Recommends)" = "default-mta | mail-transport-agent" ] || fail "Recommends is '$(field Recommends)'"
 
 # --- control files --------------------------------------------------------
 mkdir -p "$out/control" "$out/root"
 dpkg-deb --control "$deb" "$out/control"
 dpkg-deb --extract "$deb" "$out/root"
-[ "$(cat "$out/control/conffiles")" = /etc/opt/vesta-agent/vesta-agent.INI ] ||
-  fail "conffiles is not the settings file alone: $(cat "$out/control/conffiles")"
+[ "$(sort "$out/control/conffiles")" = "$(printf '%s\n' /etc/opt/vesta-agent/agentk9.conf \
+                                                          /etc/opt/vesta-agent/vesta-agent.INI)" ] ||
+  fail "conffiles are not the settings and the mail configuration: $(cat "$out/control/conffiles")"
 for script in postinst prerm postrm; do
   [ -x "$out/control/$script" ] || { fail "$script missing or not executable"; continue; }
   sh -n "$out/control/$script" || fail "$script is no valid shell script"
+  # Commands by name, as the policy asks: the administrator's PATH decides
+  # (the interpreter line aside).
+  ! sed 1d "$out/control/$script" | grep -nE '(^|[^[:alnum:]_./-])/(usr/)?s?bin/' ||
+    fail "$script names a command by its path"
   if command -v shellcheck > /dev/null; then
     shellcheck "$out/control/$script" || fail "shellcheck finds fault with $script"
   fi
 done
+
+# --- the version ----------------------------------------------------------
+# The program names the version the package carries, beside its own
+# rendering, so that a user can match them; the man pages carry it too.
+shown=$("$out/root/opt/vesta-agent/vesta-agent" --version) ||
+  fail "vesta-agent --version failed"
+[[ "$shown" == "Vesta Agent "*" (package $(field Version))" ]] ||
+  fail "vesta-agent --version says '$shown'; the package is $(field Version)"
+zcat "$out/root/usr/share/man/man8/vesta-agent.8.gz" | head -n 1 | grep -qF "\"Vesta Agent $(field Version)\"" ||
+  fail "the man page's header does not name version $(field Version)"
+zcat "$out/root/usr/share/doc/vesta-agent/changelog.gz" | head -n 1 | grep -qF "vesta-agent ($(field Version))" ||
+  fail "the changelog's last entry is not version $(field Version)"
 
 # --- the settings file ----------------------------------------------------
 ini="$out/root/etc/opt/vesta-agent/vesta-agent.INI"

@@ -365,10 +365,10 @@ TEST_F(ClientProgram, HelpListsTheExitCodes) {
     EXPECT_NE(run.Out.find(std::string("\n") + code), std::string::npos) << code;
 }
 
-TEST_F(ClientProgram, VersionIsTheAgentsVersionText) {
+TEST_F(ClientProgram, VersionIsTheAgentsVersionTextAndThePackagesVersion) {
   const RunResult run = Run({"--version"});
   EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(run.Out, "vesta-client " + AgentVersionText() + "\n");
+  EXPECT_EQ(run.Out, "vesta-client " + AgentVersionText() + " (package " + AgentPackageVersion() + ")\n");
 }
 
 // A language file beside the program wins; a text it lacks is built in.

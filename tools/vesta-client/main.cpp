@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     return kExitAnswered;
   }
   if (options.Version) {
-    std::printf("vesta-client %s\n", AgentVersionText().c_str());
+    std::printf("vesta-client %s\n", AgentVersionWithPackage().c_str());
     return kExitAnswered;
   }
   const ClientTexts texts(ExtractFileDir(ExecutablePath(argv[0])));
