@@ -62,6 +62,14 @@ inline bool ConnectsOnLoopback(int port) {
 }
 
 
+// A number in the exchange's summary line: the one before what; -1 when
+// there is none.
+inline long SummaryNumber(const std::string& summary, const std::string& what) {
+  std::smatch m;
+  if (!std::regex_search(summary, m, std::regex("(\\d+) " + what))) return -1;
+  return std::stol(m[1]);
+}
+
 // A client of the agent's TCP/IP service on 127.0.0.1.
 class TcpClient {
  public:

@@ -75,12 +75,6 @@ class ForwardingLoad {
   std::thread thread_;
 };
 
-long SummaryNumber(const std::string& summary, const std::string& what) {
-  std::smatch m;
-  if (!std::regex_search(summary, m, std::regex("(\\d+) " + what))) return -1;
-  return std::stol(m[1]);
-}
-
 }  // namespace
 
 class BusyLineIntegration : public AgentIntegration {

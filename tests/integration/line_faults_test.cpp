@@ -22,13 +22,6 @@ void PointLink(const std::string& link, const std::string& target) {
   fs::rename(fresh, link);
 }
 
-// A number in the exchange's summary line: the one before what.
-long SummaryNumber(const std::string& summary, const std::string& what) {
-  std::smatch m;
-  if (!std::regex_search(summary, m, std::regex("(\\d+) " + what))) return -1;
-  return std::stol(m[1]);
-}
-
 bool WriteFile(const std::string& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary);
   out << content;

@@ -1,7 +1,6 @@
 // The real agent against the real exchange on faults found in review: the
 // response cache answers only the very same request, and a client request
 // does not reach the exchange while polling is stopped.
-#include <regex>
 #include <thread>
 
 #include "agent_harness.h"
@@ -9,12 +8,6 @@
 namespace {
 
 const char kPolled[] = "<COM Mailbox list received";
-
-long SummaryNumber(const std::string& summary, const std::string& what) {
-  std::smatch m;
-  if (!std::regex_search(summary, m, std::regex("(\\d+) " + what))) return -1;
-  return std::stol(m[1]);
-}
 
 }  // namespace
 
@@ -30,10 +23,10 @@ class ReviewFaultsIntegration : public AgentIntegration {
     }
     return true;
   }
-  std::vector<uint8_t> Ask(const std::vector<uint8_t>& request) {
+  // Whether a request on a connection of its own got an answer.
+  bool Answered(const std::vector<uint8_t>& request) {
     TcpClient client(tcpPort_);
-    client.Send(request);
-    return client.Receive(1, 3s).empty() ? std::vector<uint8_t>{} : std::vector<uint8_t>{1};
+    return client.Send(request) && !client.Receive(1, 3s).empty();
   }
 };
 
@@ -44,11 +37,11 @@ TEST_F(ReviewFaultsIntegration, TheCacheAnswersOnlyTheVerySameRequest) {
   WriteSettings(pty + ":19200,N,8,1", "", "ReadUct=0\r\n");
   StartAgent();
   ASSERT_TRUE(AgentLogs(kPolled)) << AgentOutput();
-  ASSERT_FALSE(Ask({0, 25}).empty());
+  ASSERT_TRUE(Answered({0, 25}));
   const long frames = FramesReceived();
-  ASSERT_FALSE(Ask({0, 25}).empty());
+  ASSERT_TRUE(Answered({0, 25}));
   EXPECT_EQ(FramesReceived(), frames) << "the same request again: from the cache";
-  ASSERT_FALSE(Ask({0, 25, 0}).empty());
+  ASSERT_TRUE(Answered({0, 25, 0}));
   EXPECT_EQ(FramesReceived(), frames + 1) << "a longer request asks for something else";
   StopAgent();
 }
