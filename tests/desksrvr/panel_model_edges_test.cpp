@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "panel_model.h"
+#include "panel_texts.h"
 
 using namespace desk;
 
@@ -27,10 +28,11 @@ std::vector<int> Numbers(const PanelModel& model) {
 }  // namespace
 
 TEST(PanelModelEdges, StateWordsFollowTheSimulatedExchange) {
+  const PanelTexts english;  // no language texts: the English words
   const std::pair<uint8_t, const char*> cases[] = {
       {0, "idle"},    {1, "dialling"}, {2, "talking"}, {3, "on hold"},
       {4, "state 4"}, {5, "blocked"},  {8, "ringing"}, {255, "state 255"}};
-  for (const auto& [state, words] : cases) EXPECT_EQ(StateName(state), words) << int(state);
+  for (const auto& [state, words] : cases) EXPECT_EQ(english.StateName(state), words) << int(state);
 }
 
 TEST(PanelModelEdges, DigitCodesEndAtAZeroOrACodeOutsideTheTable) {
