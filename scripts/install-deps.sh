@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need, only when missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev zlib1g-dev
-          qt6-base-dev qt6-httpserver-dev libgl-dev xvfb xauth
+          qt6-base-dev libgl-dev xvfb xauth
+          qt6-httpserver-dev qt6-websockets-dev  # CMake finds the HTTP server only with WebSockets
           dpkg-dev file)  # the package's dependency scan (dpkg-shlibdeps, file)
 # Wanted, not needed: where one cannot be installed, the tests that use it
 # are skipped and say why.
