@@ -82,6 +82,7 @@ bool TMainForm::RelayStatusMessage(const TStatusMessage& message) {
   if (!FMail || !FMail->Ready()) return true;
   const int result =
       FMail->SendStatusMessage(message.Address, message.AddressType, message.Subject, message.Text, 49);
+  TAgentMetrics::NoteSent(result, Metrics.MailsSent, Metrics.MailsRefused);
   if (result == 0) return true;
   const std::string whole = typeName + " to " + message.Address + ", subject \"" + message.Subject +
                             "\", text \"" + message.Text + "\"";
@@ -111,7 +112,9 @@ void TMainForm::SendTrap(TTrapKind kind) {
     TrapSink(kind);
     return;
   }
-  if (FMail) FMail->SendTrap(kind);
+  // -1: nothing was to be sent (gateway not ready, or the trap's text empty).
+  if (const int result = FMail ? FMail->SendTrap(kind) : -1; result != -1)
+    TAgentMetrics::NoteSent(result, Metrics.TrapsSent, Metrics.TrapsRefused);
 }
 
 void TMainForm::Mail6021Click() {

@@ -54,6 +54,27 @@
   X(txBillingFileError, 146)                                                                     \
   X(txQueueRequest, 147)          /* request 'F' */                                             \
   X(txSettingsNotSaved, 160)      /* before the file and the system's reason */                 \
+  /* the status page */                                                                         \
+  X(txPageLine, 170)                                                                            \
+  X(txPagePort, 171)                                                                            \
+  X(txPageState, 172)                                                                           \
+  X(txPageUp, 173)                                                                              \
+  X(txPageFailed, 174)                                                                          \
+  X(txPageSince, 175)                                                                           \
+  X(txPageEventLog, 176)                                                                        \
+  X(txPageClients, 177)                                                                         \
+  X(txPageAddress, 178)                                                                         \
+  X(txPageRequests, 179)                                                                        \
+  X(txPageNoClients, 180)                                                                       \
+  X(txPageBilling, 181)                                                                         \
+  X(txPageFile, 182)                                                                            \
+  X(txPageRecordsToday, 183)                                                                    \
+  X(txPageLastRecord, 184)                                                                      \
+  X(txPageOff, 185)                                                                             \
+  X(txPageMailGateway, 186)                                                                     \
+  X(txPageRunning, 187)                                                                         \
+  X(txPageNotRunning, 188)                                                                      \
+  X(txPageVersion, 189)                                                                         \
   X(txAccessDenied, 200)          /* instead of the system's "permission denied" */
 
 // Section [Text], read with TNLS::ReadText in blocks from a number ending
