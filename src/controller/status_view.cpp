@@ -6,7 +6,9 @@
 #include "platform/application.h"
 
 namespace {
+// The page stays small however busy the agent is.
 constexpr int kPageLogLines = 100;
+constexpr size_t kPageClients = 100;
 }  // namespace
 
 TStatusTexts TMainForm::StatusTexts() const {
@@ -53,9 +55,12 @@ TStatusView TMainForm::StatusView() const {
   v.LogLines.assign(log.end() - static_cast<std::ptrdiff_t>(shown), log.end());
   const TDateTime now = Application->Now();
   const int64_t nowMs = Application->MonotonicMs();
-  for (const TCustomWinSocket* c : ServerSocket1.Clients())
-    v.Clients.push_back({c->RemoteAddress(), now - static_cast<double>(nowMs - c->ConnectedAtMs) / kMsPerDay,
-                         c->Requests});
+  const auto clients = ServerSocket1.Clients();
+  v.ClientsConnected = clients.size();
+  for (size_t i = 0; i < std::min<size_t>(clients.size(), kPageClients); ++i)
+    v.Clients.push_back({clients[i]->RemoteAddress(),
+                         now - static_cast<double>(nowMs - clients[i]->ConnectedAtMs) / kMsPerDay,
+                         clients[i]->Requests});
   v.BillingOn = ReadUct;
   v.BillingFile = UctFile;
   v.RecordsToday = Metrics.BillingDay == static_cast<int>(now) ? Metrics.BillingToday : 0;

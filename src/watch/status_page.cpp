@@ -1,5 +1,6 @@
 #include "watch/status_page.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -72,13 +73,16 @@ std::string MailSection(const TStatusView& v) {
 
 std::string ClientsSection(const TStatusView& v) {
   const TStatusTexts& t = v.Texts;
-  std::string html = "<section id=\"clients\"><h2>" + HtmlEscape(t.Clients) + " (" +
-                     std::to_string(v.Clients.size()) + ")</h2>";
+  const size_t connected = std::max(v.ClientsConnected, v.Clients.size());
+  std::string html = "<section id=\"clients\"><h2>" + HtmlEscape(t.Clients) + " (" + std::to_string(connected) +
+                     ")</h2>";
   if (v.Clients.empty()) return html + "<p>" + HtmlEscape(t.NoClients) + "</p></section>\n";
   html += "<table><tr><th>" + HtmlEscape(t.Address) + "</th><th>" + HtmlEscape(t.Since) + "</th><th>" +
           HtmlEscape(t.Requests) + "</th></tr>";
   for (const auto& c : v.Clients)
     html += "<tr>" + Cell(c.Address) + Cell(DateTimeText(c.Since)) + Cell(std::to_string(c.Requests)) + "</tr>";
+  if (connected > v.Clients.size())
+    html += "<tr><td colspan=\"3\">+ " + std::to_string(connected - v.Clients.size()) + "</td></tr>";
   return html + "</table></section>\n";
 }
 

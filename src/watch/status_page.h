@@ -32,7 +32,9 @@ struct TStatusView {
   TDateTime LineSince = 0;
   // Event-log lines as the log shows them, oldest first.
   std::vector<std::string> LogLines;
+  // The first clients connected, and how many are connected in all.
   std::vector<TStatusClient> Clients;
+  size_t ClientsConnected = 0;
   bool BillingOn = false;
   std::string BillingFile;
   uint64_t RecordsToday = 0;

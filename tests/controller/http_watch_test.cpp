@@ -430,3 +430,15 @@ TEST_F(HttpWatch, TheStatusPageSpeaksTheChosenLanguage) {
   for (const char* word : {"Leitung", "Ereignisprotokoll", "Verbundene Clients", "in Betrieb", "läuft"})
     EXPECT_TRUE(Has(page, word)) << word;
 }
+
+TEST_F(HttpWatch, TheStatusPageListsTheFirst100ClientsAndCountsTheRest) {
+  WriteIni("[Http]\r\nPort=8080\r\n");
+  Start();
+  std::vector<std::shared_ptr<VirtualClient>> clients;
+  for (int i = 0; i < 105; ++i) clients.push_back(Connect("10.0.0." + std::to_string(i + 1)));
+  const std::string page = Get("/")->Body;
+  EXPECT_TRUE(Has(page, "Clients connected (105)</h2>"));
+  EXPECT_TRUE(Has(page, "<td>10.0.0.100</td>"));
+  EXPECT_FALSE(Has(page, "<td>10.0.0.101</td>"));
+  EXPECT_TRUE(Has(page, "<tr><td colspan=\"3\">+ 5</td></tr>"));
+}

@@ -53,6 +53,14 @@ TEST(StatusPage, AFailedLineAndNoClientsAreSaidSo) {
   EXPECT_FALSE(Has(page, "Records today"));
 }
 
+TEST(StatusPage, ClientsPastThoseListedAreCounted) {
+  TStatusView v = SampleView();
+  v.ClientsConnected = 250;
+  const std::string page = RenderStatusPage(v);
+  EXPECT_TRUE(Has(page, "Clients connected (250)</h2>"));
+  EXPECT_TRUE(Has(page, "<tr><td colspan=\"3\">+ 249</td></tr>"));
+}
+
 TEST(StatusPage, TagsOfTheEventLogAreColouredByKind) {
   struct Case {
     const char* Tag;
