@@ -11,6 +11,16 @@
 
 namespace {
 constexpr int kFetchTimeoutMs = 3000;
+
+// Whether the response holds its headers and the body they announce: the
+// server may keep the connection open after it.
+bool Whole(const std::string& response) {
+  const size_t headersEnd = response.find("\r\n\r\n");
+  if (headersEnd == std::string::npos) return false;
+  const size_t at = response.find("Content-Length: ");
+  if (at == std::string::npos || at > headersEnd) return false;
+  return response.size() >= headersEnd + 4 + std::stoul(response.substr(at + 16));
+}
 }  // namespace
 
 HttpScraper::HttpScraper(int port, int periodMs) : port_(port), periodMs_(periodMs), thread_([this] { Run(); }) {}
@@ -50,7 +60,7 @@ long HttpScraper::Fetch(const char* path) {
     if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFetchTimeoutMs);
       char buffer[16384];
-      while (std::chrono::steady_clock::now() < deadline) {
+      while (!Whole(response) && std::chrono::steady_clock::now() < deadline) {
         pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, 50) <= 0) continue;
         const ssize_t n = recv(fd, buffer, sizeof buffer, 0);

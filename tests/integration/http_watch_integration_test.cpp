@@ -27,11 +27,21 @@ HttpAnswer HttpGet(int port, const std::string& path) {
   if (!client.Connected()) return {};
   const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
   client.Send(std::vector<uint8_t>(request.begin(), request.end()));
-  const std::vector<uint8_t> bytes = client.Receive(1 << 20, 5s);
-  const std::string response(bytes.begin(), bytes.end());
-  const size_t headersEnd = response.find("\r\n\r\n");
+  // Read until the body its Content-Length announces is in: the server may
+  // keep the connection open.
+  std::string response;
+  size_t headersEnd = std::string::npos, length = 0;
+  for (auto deadline = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < deadline;) {
+    const std::vector<uint8_t> bytes = client.Receive(1 << 20, 50ms);
+    response.append(bytes.begin(), bytes.end());
+    headersEnd = response.find("\r\n\r\n");
+    if (headersEnd == std::string::npos) continue;
+    const size_t at = response.find("Content-Length: ");
+    length = at < headersEnd ? std::stoul(response.substr(at + 16)) : 0;
+    if (response.size() >= headersEnd + 4 + length) break;
+  }
   if (response.rfind("HTTP/1.1 ", 0) != 0 || headersEnd == std::string::npos) return {};
-  return {std::atoi(response.c_str() + 9), response.substr(headersEnd + 4)};
+  return {std::atoi(response.c_str() + 9), response.substr(headersEnd + 4, length)};
 }
 
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
