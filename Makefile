@@ -39,6 +39,7 @@ test-sanitize: deps
 # Not part of test: it needs the machine to itself for about three minutes.
 bench: build
 	$(BUILD)/client-load $(BENCH_ARGS)
+	$(BUILD)/http-pages
 	$(BUILD)/settings-read
 	$(BUILD)/agentk9-full-read
 

@@ -21,6 +21,8 @@ namespace {
 
 constexpr int kExchangeNice = -10;
 
+}  // namespace
+
 // A port nothing listens on right now.
 int FreeTcpPort() {
   int s = socket(AF_INET, SOCK_STREAM, 0);
@@ -33,6 +35,8 @@ int FreeTcpPort() {
   close(s);
   return ntohs(a.sin_port);
 }
+
+namespace {
 
 std::string FirstLine(const std::string& path) {
   std::ifstream in(path);
@@ -82,6 +86,7 @@ void AgentRig::WriteSettings(int intervalMs) {
   out << "[Set]\r\nPort=" << line_ << ":19200,N,8,1\r\nIPPort=" << port_
       << "\r\nIPBind=127.0.0.1\r\nSendUct=1\r\n";
   if (intervalMs > 0) out << "[Timer]\r\nInterval=" << intervalMs << "\r\n";
+  if (HttpPort > 0) out << "[Http]\r\nPort=" << HttpPort << "\r\n";
 }
 
 bool AgentRig::StartAgent(int intervalMs, std::string& error) {

@@ -17,6 +17,9 @@ class AgentRig {
   AgentRig& operator=(const AgentRig&) = delete;
 
   bool StartExchange(std::string& error);
+  // Set before StartAgent: the agent serves its status page and metrics
+  // on this port of 127.0.0.1 (0: off, as shipped).
+  int HttpPort = 0;
   // intervalMs 0 leaves [Timer] Interval at its default. Returns once the
   // agent answers a forwarded request.
   bool StartAgent(int intervalMs, std::string& error);
@@ -59,3 +62,6 @@ class FileTail {
   std::string path_;
   long long offset_ = 0;
 };
+
+// A port nothing listens on right now.
+int FreeTcpPort();

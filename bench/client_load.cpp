@@ -19,6 +19,7 @@
 
 #include "agent_rig.h"
 #include "busy_line.h"
+#include "http_scraper.h"
 #include "line_figures.h"
 #include "link/packet_frame.h"
 #include "load_generator.h"
@@ -50,6 +51,8 @@ struct Options {
   bool Keep = false;
   bool Help = false;
   std::string Loads = "abcdml";
+  // Watchers fetch /metrics and / every this many ms; 0: the HTTP service is off.
+  int ScrapeMs = 0;
   bool Runs(char load) const { return Loads.find(load) != std::string::npos; }
 };
 
@@ -63,6 +66,8 @@ const char* kUsage =
     "                       /dev/null is allowed, the answer shares are then not counted)\n"
     "  --keep               keep the temporary folder\n"
     "  --loads LIST         which loads to run, of abcdml (default all)\n"
+    "  --scrape-ms MS       the agent serves HTTP, and /metrics and / are fetched every MS ms\n"
+    "                       throughout (default 0: the HTTP service off, as shipped)\n"
     "  --help               this text\n";
 
 bool ParseOptions(int argc, char** argv, Options& o) {
@@ -78,13 +83,14 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       else if (arg == "--agent-output") o.AgentOutput = next();
       else if (arg == "--keep") o.Keep = true;
       else if (arg == "--loads") o.Loads = next();
+      else if (arg == "--scrape-ms") o.ScrapeMs = std::stoi(next());
       else if (arg == "--help") o.Help = true;
       else return false;
     } catch (const std::exception&) {
       return false;
     }
   }
-  return o.Seconds > 0 && o.PeriodMs > 0 && (o.Threads == 1 || o.Threads == 2) && !o.Build.empty();
+  return o.Seconds > 0 && o.PeriodMs > 0 && o.ScrapeMs >= 0 && (o.Threads == 1 || o.Threads == 2) && !o.Build.empty();
 }
 
 // What one measured window gave.
@@ -383,6 +389,7 @@ class Bench {
 
   const Options& o_;
   AgentRig rig_;
+  std::unique_ptr<HttpScraper> scraper_;
   std::vector<Goal> goals_;
   const Bytes cachedRead_{0, 30, 1};
   const Bytes write_{1, 30, 1, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
@@ -400,8 +407,14 @@ void Bench::Start() {
   // Records for the recent billing list; the agent fetches one a second.
   for (int i = 0; i < 40; ++i)
     rig_.Control("bill 0" + std::to_string(100 + i) + " 2024-01-01 10:00:00 00:01:00 555123456 1.50");
+  if (o_.ScrapeMs > 0) rig_.HttpPort = FreeTcpPort();
   if (!rig_.StartAgent(0, error)) throw std::runtime_error(error);
   PrintIntroduction(rig_, o_);
+  if (o_.ScrapeMs > 0) {
+    scraper_ = std::make_unique<HttpScraper>(rig_.HttpPort, o_.ScrapeMs);
+    std::printf("HTTP: /metrics and / fetched every %d ms throughout, from 127.0.0.1:%d\n", o_.ScrapeMs,
+                rig_.HttpPort);
+  }
   PrimeCache();
   cachedAnswer_ = AskOnce(rig_.Port(), cachedRead_, 3000);
   const Bytes infoAnswer = AskOnce(rig_.Port(), {2}, 3000);
@@ -536,6 +549,9 @@ void Bench::ForwardedFastTick() {
 }
 
 void Bench::PrintGoals() const {
+  if (scraper_)
+    std::printf("\nHTTP: %ld pages fetched (last /metrics %ld bytes, / %ld bytes), %ld fetches failed\n",
+                scraper_->Fetched(), scraper_->MetricsBytes(), scraper_->PageBytes(), scraper_->Failed());
   std::printf("\nGoals (load average now %s)\n", LoadAverage().c_str());
   for (const Goal& g : goals_)
     std::printf("  %-52s %-42s %s\n", g.Text.c_str(), g.Figure.c_str(),

@@ -133,7 +133,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${VESTA_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The scan finds the libraries the programs link, Qt's among them; Qt's
+# The scan finds the libraries the programs link, Qt's among them (the HTTP
+# service's libqt6httpserver6 and the libqt6websockets6 it needs too); Qt's
 # platform plugins (xcb, offscreen, minimal) come with libqt6gui6, so they
 # need no word here, and the pictures are PNG, so Qt's SVG module neither.
 # What the scan cannot see: postinst's adduser, and the sendmail the mail

@@ -7,6 +7,7 @@ build=$(cd "$build" && pwd)
 demo="$build/demo"
 control_port=${VESTA_DEMO_CONTROL_PORT:-47301}
 tcp_port=${VESTA_DEMO_TCP_PORT:-1234}
+http_port=${VESTA_DEMO_HTTP_PORT:-9771}
 mkdir -p "$demo"
 rm -f "$demo/line.path"
 
@@ -37,8 +38,8 @@ if [ "${VESTA_DEMO_DESK:-0}" = 1 ] && [ -f "$build/libDESKSrvr.so" ]; then
   cp "$build/libDESKSrvr.so" "$demo/"
   desk=1
 fi
-printf '[Set]\r\nLang=Eng\r\nPort=%s:19200,N,8,1\r\nIPPort=%s\r\nUctFile=%s\r\nSendUct=1\r\nDESK=%s\r\n[Log]\r\nCom_LocOut=1\r\n' \
-  "$line" "$tcp_port" "$demo/DATA.NEW" "$desk" > "$demo/vesta-agent.INI"
+printf '[Set]\r\nLang=Eng\r\nPort=%s:19200,N,8,1\r\nIPPort=%s\r\nUctFile=%s\r\nSendUct=1\r\nDESK=%s\r\n[Log]\r\nCom_LocOut=1\r\n[Http]\r\nPort=%s\r\n' \
+  "$line" "$tcp_port" "$demo/DATA.NEW" "$desk" "$http_port" > "$demo/vesta-agent.INI"
 
 # The mail gateway: Maildir mailboxes for extensions 201 and 202 and a
 # sendmail stand-in that keeps every mail in $demo/mail/sent-mail.
@@ -55,6 +56,10 @@ fi
 cat <<INFO
 vesta-exchange serves $line (log: $demo/exchange.log, frames: $demo/exchange.trace)
 vesta-agent listens for TCP/IP clients on port $tcp_port; its settings: $demo/vesta-agent.INI
+Watch it in a browser or with curl (loopback only):
+  http://127.0.0.1:$http_port/          the status page: the line, clients, billing, the event log
+  http://127.0.0.1:$http_port/metrics   Prometheus metrics
+  curl -f http://127.0.0.1:$http_port/health   # fails while the line has failed
 
 Tell the exchange what to do from another terminal, for example:
   echo "silence on"  > /dev/tcp/127.0.0.1/$control_port   # the link fails: retransmissions, one !Err and a trap mail, a 5 s pause

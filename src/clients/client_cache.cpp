@@ -28,7 +28,11 @@ void TMainForm::AllocateCache() {
 bool TMainForm::AnswerFromCache(const uint8_t* request, int n, TCustomWinSocket& socket) {
   if (!FCache) return false;
   int slot = FCache->FindCachedAnswer(request, n, true, Application->MonotonicMs());
-  if (slot < 0) return false;
+  if (slot < 0) {
+    ++Metrics.CacheMisses;
+    return false;
+  }
+  ++Metrics.CacheHits;
   const TCacheEntry& e = FCache->Entry(slot);
   SendToClient(socket, e.Answer.data(), e.AnswerLength);
   if (!Com_In && !TCPIP_Out) return true;

@@ -59,6 +59,7 @@ void TMainForm::TurnedAway(TTurnAway kind, const std::string& tag, const std::st
     LogEvent(tag, (kind == taNotAllowed ? "connection refused: " : "connection turned away: ") + why);
   episode.Add(Application->MonotonicMs());
   FTurnedAwayWhy[kind] = why;
+  ++Metrics.ClientsRefused[kind];
 }
 
 bool TMainForm::ClientOwedAnswer(int handle) const {
@@ -107,6 +108,7 @@ void TMainForm::ServerSocket1ClientConnect(TCustomWinSocket& socket) {
                "IPMaxPerAddress=" + std::to_string(IPMaxPerAddress) +
                    " connections from this address");
   } else {
+    ++Metrics.ClientsAccepted;
     return;
   }
   socket.Drop();
@@ -149,14 +151,16 @@ void TMainForm::ServerSocket1ClientRead(TCustomWinSocket& socket) {
   }
   const int n = socket.ReceiveBuf(FReceiveBuffer, waiting);
   if (n <= 0) return;
+  ++socket.Requests;
   const uint8_t* request = FReceiveBuffer;
   std::string rendering;
   if (FData) FData->RenderPacket(TPacketDirection::Request, rendering, request, n, request[0], false);
   if (TCPIP_In) LogEvent(ClientTag("<IP:", socket), rendering);
 
-  if (AnswerAnRequest(request, n, socket) || AnswerSwRequest(request, n, socket) ||
-      AnswerBillingRequest(request, n, socket) || AnswerFromCache(request, n, socket))
+  if (const TClientAnswer local = AnswerLocally(request, n, socket); local != caForwarded) {
+    ++Metrics.ClientRequests[local];
     return;
+  }
 
   if (FLinkState == lsLinkDown || !FRequestQueue) {
     // Nothing goes to the exchange now, and the queue starts afresh after
@@ -176,6 +180,7 @@ void TMainForm::ServerSocket1ClientRead(TCustomWinSocket& socket) {
     try {
       TransmitClientRequest(record, rendering);
       FRequestQueue->NoteClientTransmitted();
+      ++Metrics.ClientRequests[caForwarded];
       return;
     } catch (const ECommError& e) {
       // The line failed while writing: declared failed like any line
@@ -184,8 +189,17 @@ void TMainForm::ServerSocket1ClientRead(TCustomWinSocket& socket) {
       LineFailed(e);
     }
   }
-  if (!QueueRequest('T', socket.SocketHandle(), request, n))
+  if (QueueRequest('T', socket.SocketHandle(), request, n))
+    ++Metrics.ClientRequests[caForwarded];
+  else
     ClientRequestDropped(socket.SocketHandle(), FQueueFullDrops);
+}
+
+TClientAnswer TMainForm::AnswerLocally(const uint8_t* request, int n, TCustomWinSocket& socket) {
+  if (AnswerAnRequest(request, n, socket) || AnswerSwRequest(request, n, socket)) return caStoredState;
+  if (AnswerBillingRequest(request, n, socket)) return caBillingList;
+  if (AnswerFromCache(request, n, socket)) return caCache;
+  return caForwarded;
 }
 
 bool TMainForm::AnswerAnRequest(const uint8_t* request, int n, TCustomWinSocket& socket) {

@@ -1,6 +1,7 @@
 // A serial line that fails is declared failed at once, as repeated
 // time-outs would declare it, closed, and opened again on a back-off.
 #include "controller/main_form.h"
+#include "platform/application.h"
 #include "platform/serial_failure.h"
 
 std::string TMainForm::SerialFailureReason(const ECommError& error) const {
@@ -17,6 +18,7 @@ void TMainForm::LineFailed(const ECommError& error) {
   // One "!Err" line per outage says why; it reports the link failed (and
   // sends the trap) unless that was reported already.
   if (!FLinkFailed) {
+    Metrics.NoteLinkChange(Application->Now(), true);
     LogEvent("!Err", Text(txLinkFailed) + " (" + reason + ")");
     SendTrap(trapFailure);
     TellDeskLink(false);

@@ -12,7 +12,8 @@ TMailHooks TMainForm::MailHooks() {
   return {[this](const std::string& tag, const std::string& text) { LogEvent(tag, text); },
           [this](SectionTextNumber number) { return FNls->ReadText(number); }, [this] { return Extent; },
           [](std::function<void()> fn) { Application->Backend().Post(std::move(fn)); },
-          [] { return Application->Now(); }};
+          [] { return Application->Now(); },
+          [this](int result) { TAgentMetrics::NoteSent(result, Metrics.TrapsSent, Metrics.TrapsRefused); }};
 }
 
 void TMainForm::StartMailGateway(const TIniFile& ini) {
@@ -89,7 +90,11 @@ void TMainForm::RelayStatusMessage(const TStatusMessage& message) {
     RelayResult(message, 0);
     return;
   }
-  if (!FMail->SendStatusMessage(mail, [this, message](int result) { RelayResult(message, result); }))
+  auto done = [this, message](int result) {
+    TAgentMetrics::NoteSent(result, Metrics.MailsSent, Metrics.MailsRefused);
+    RelayResult(message, result);
+  };
+  if (!FMail->SendStatusMessage(mail, done))
     FRelaySlots.CancelSend(message.Slot);
 }
 
@@ -146,6 +151,7 @@ void TMainForm::SendTrap(TTrapKind kind) {
     TrapSink(kind);
     return;
   }
+  // Counted when its result comes back (MailHooks' OnTrapResult).
   if (FMail) FMail->SendTrap(kind);
 }
 

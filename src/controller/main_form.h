@@ -11,6 +11,7 @@
 
 #include "clients/address_filter.h"
 #include "clients/response_cache.h"
+#include "controller/agent_metrics.h"
 #include "codec/data.h"
 #include "controller/billing_list.h"
 #include "controller/reopen_backoff.h"
@@ -31,6 +32,7 @@
 #include "platform/server_socket.h"
 #include "platform/string_list.h"
 #include "platform/timer.h"
+#include "watch/status_page.h"
 
 class ITrayIcon;
 
@@ -227,6 +229,16 @@ class TMainForm : public TForm {
   void Mail6021Click();
   void LoklnTrapy1Click();
 
+  // Watched from outside: the metrics, the status page and the health
+  // check over HTTP, served while [Http] Port is set.
+  THttpResponse AnswerHttp(const THttpRequest& request);
+  std::string MetricsText() const;
+  TStatusView StatusView() const;
+  // Whether the line to the exchange works: open, and not declared failed.
+  bool LinkUp() const;
+  TAgentMetrics Metrics;
+  const IHttpServer* HttpServer() const { return FHttp.get(); }
+
   std::string Text(TextNumber number) const { return FNls->GetText(number); }
   const std::string& SettingsFileName() const { return FIniFileName; }
   // Where a billing file named without a folder lives: installed, the
@@ -273,6 +285,10 @@ class TMainForm : public TForm {
   // from one address; [Set] IPIdleTimeout: seconds a connection may stay
   // silent. 0 = no limit.
   int IPMaxClients = 0, IPMaxPerAddress = 0, IPIdleTimeout = 0;
+  // [Http] Port (0 = off), Bind and Allow of the watching pages.
+  int HttpPort = 0;
+  std::string HttpBind = "127.0.0.1";
+  TAddressFilter HttpAllow;
   bool ReadUct = true, SendUct = false;
   std::string UctFile = "DATA.NEW";
   bool FDeskEnabled = false;
@@ -332,6 +348,12 @@ class TMainForm : public TForm {
   void ReportMissingLanguageFile();
   void OpenServerSocket();
   void ReadClientSettings(const TIniFile& ini);
+  void ReadHttpSettings(const TIniFile& ini);
+  void StartHttp();
+  TStatusTexts StatusTexts() const;
+  // Which of the agent's own answers served a client request, or
+  // caForwarded when none did.
+  TClientAnswer AnswerLocally(const uint8_t* request, int n, TCustomWinSocket& socket);
   void TurnedAway(TTurnAway kind, const std::string& tag, const std::string& why);
   void FinishHalfClosedClients();
   void CloseIdleClients();
@@ -408,6 +430,7 @@ class TMainForm : public TForm {
   std::unique_ptr<TRequestQueue> FRequestQueue;
   std::unique_ptr<TPendingRequests> FPendingRequests;
   std::unique_ptr<TResponseCache> FCache;
+  std::unique_ptr<IHttpServer> FHttp;
   // One request as read from a client: longer ones are refused.
   static constexpr int kMaxClientRequest = 500;
   uint8_t FReceiveBuffer[kMaxClientRequest] = {};

@@ -64,6 +64,7 @@ void TMainForm::HandleBillingReply(const uint8_t* payload, int n) {
   // The next 'U' asks again (command 5) until the record is in the file.
   FData->BillingWriteFailed = !written;
   if (!written) {
+    ++Metrics.BillingWriteFailures;
     if (FBillingFileFailure.Fail())
       LogEvent("!Err", "Billing file " + file + " cannot be written (" + std::strerror(error) +
                            "); the record is asked for again until it can");
@@ -73,4 +74,5 @@ void TMainForm::HandleBillingReply(const uint8_t* payload, int n) {
   FData->BillingResumePending = false;
   if (Com_In) LogEvent("<COM", text);
   FBillingList.Add(text);
+  Metrics.NoteBillingRecord(Application->Now(), text);
 }

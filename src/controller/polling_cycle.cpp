@@ -24,6 +24,9 @@ void TMainForm::DropClientRequests(TLossEpisode& episode) {
 
 void TMainForm::ClientRequestDropped(int owner, TLossEpisode& episode) {
   episode.Add(Application->MonotonicMs());
+  ++Metrics.RequestsDropped[&episode == &FQueueFullDrops  ? rdQueueFull
+                            : &episode == &FLinkDownDrops ? rdLinkDown
+                                                          : rdQueueRestart];
   // No answer is coming: the connection ends, which the client sees.
   if (TCustomWinSocket* socket = FindClientSocket(owner)) socket->Finish();
 }
@@ -59,6 +62,7 @@ void TMainForm::RetransmitLastPacket() {
   ShowStatus(FLastSent.Tag, FLastSent.Text);
   if (Com_LocOut) LogEvent(FLastSent.Tag, FLastSent.Text);
   CommPax1->WritePacket(FLastSent.PacketNumber, FLastSent.Data, FLastSent.Length);
+  ++Metrics.FramesSent;
   FFrameSinceTransmit = false;
   // Whose answer it awaits is the request's own: a translated text may
   // begin with any letter.
@@ -94,6 +98,7 @@ void TMainForm::AdvanceWait() {
       break;
     case lsWaitReply:
       if (++FTickCount < MaxTick) break;
+      ++Metrics.TimeOuts;
       ++FErrorCount;
       NoteWaitEnded();
       if (FErrorCount < MaxError && !LineSilent()) {
@@ -105,6 +110,7 @@ void TMainForm::AdvanceWait() {
       break;
     case lsResend:
       RetransmitLastPacket();
+      ++Metrics.FramesRetransmitted;
       break;
     case lsLinkDown:
       if (++FTickCount < MaxErrorTick) break;
@@ -116,6 +122,7 @@ void TMainForm::AdvanceWait() {
       break;
     case lsWaitClient:
       if (++FTickCount < MaxTick) break;
+      ++Metrics.TimeOuts;
       NoteWaitEnded();
       if (LineSilent()) {
         DeclareLinkDown();
@@ -143,6 +150,7 @@ void TMainForm::DeclareLinkDown() {
   FLinkState = lsLinkDown;
   FTickCount = 0;
   if (!FLinkFailed) {
+    Metrics.NoteLinkChange(Application->Now(), true);
     LogEvent("!Err", Text(txLinkFailed));
     SendTrap(trapFailure);
     TellDeskLink(false);

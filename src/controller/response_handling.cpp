@@ -26,8 +26,10 @@ void TMainForm::CommPax1RxPacket(TCommPax&, int count, const uint8_t* data) {
   // A frame proves the line: a later failure is retried quickly again.
   FReopenBackoff.Reset();
   NoteLineAlive();
+  ++Metrics.FramesReceived;
   if (FLinkState != lsWaitReply && FLinkState != lsWaitClient) return;
   if (FLinkFailed) {
+    Metrics.NoteLinkChange(Application->Now(), false);
     LogEvent("-OK-", Text(txLinkRestored));
     SendTrap(trapRecovery);
     TellDeskLink(true);

@@ -35,6 +35,7 @@ TMainForm::TMainForm(TMainFormOptions options) : TForm("MainForm"), options_(opt
   };
   CommPax1->OnRxChr = [this](TCommPax& s, uint8_t chr) { CommPax1RxChr(s, chr); };
   CommPax1->OnError = [this](TComm&, const ECommError& e) { LineFailed(e); };
+  CommPax1->OnCrcError = [this] { ++Metrics.CrcErrors; };
   TimerTick.OnTimer = [this] { TimerTickTimer(); };
   TimerAN.OnTimer = [this] { TimerANTimer(); };
   TimerSW.OnTimer = [this] { TimerSWTimer(); };
@@ -107,6 +108,7 @@ void TMainForm::ReadSettings(const TIniFile& ini) {
   FDeskEnabled = ini.ReadBool("Set", "DESK", false);
   ini.ReadSectionValues("Prefix", FPrefixes);
   ReadClientSettings(ini);
+  ReadHttpSettings(ini);
 }
 
 void TMainForm::ReadClientSettings(const TIniFile& ini) {
@@ -144,6 +146,7 @@ void TMainForm::ReportSettingsFileProblem(const TIniFile& ini) {
 
 void TMainForm::FormCreate() {
   created_ = true;
+  Metrics.StartedAt = Metrics.LinkChangedAt = Application->Now();
   LogEvent("----", "Start Vesta Agent ----");
   if (options_.RunAsService) ReportToEventLog("Start", TEventType::Information);
   for (const auto& param : Application->Params())
@@ -175,6 +178,7 @@ void TMainForm::FormCreate() {
     FRequestQueue->OnClientDropped = [this](int owner) { ClientRequestDropped(owner, FQueueFullDrops); };
     QueueInitialRequests();
     AllocateCache();
+    StartHttp();
   }
 
   FData = std::make_unique<TData>(TDataHooks{
@@ -240,6 +244,8 @@ void TMainForm::FormClose(TCloseAction& action) {
 void TMainForm::FormDestroy() {
   if (destroyed_ || !created_) return;
   destroyed_ = true;
+  // No page is asked for while the agent is taken apart.
+  FHttp.reset();
   Application->OnActiveFormChange = nullptr;
   if (FData) {
     FData->ClearMailboxCounts();

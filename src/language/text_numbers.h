@@ -58,6 +58,27 @@
   X(txServiceRemovedStillRunning, 161) /* the service removed though its stop failed */         \
   /* 170 to 199 and 201 to 208: the operator panel's words, numbered by the */                   \
   /* panel library's contract (DESK_TEXT_NUMBERS in vesta/desksrvr.h). */                        \
+  /* the status page (220 to 239) */                                                                         \
+  X(txPageLine, 220)                                                                            \
+  X(txPagePort, 221)                                                                            \
+  X(txPageState, 222)                                                                           \
+  X(txPageUp, 223)                                                                              \
+  X(txPageFailed, 224)                                                                          \
+  X(txPageSince, 225)                                                                           \
+  X(txPageEventLog, 226)                                                                        \
+  X(txPageClients, 227)                                                                         \
+  X(txPageAddress, 228)                                                                         \
+  X(txPageRequests, 229)                                                                        \
+  X(txPageNoClients, 230)                                                                       \
+  X(txPageBilling, 231)                                                                         \
+  X(txPageFile, 232)                                                                            \
+  X(txPageRecordsToday, 233)                                                                    \
+  X(txPageLastRecord, 234)                                                                      \
+  X(txPageOff, 235)                                                                             \
+  X(txPageMailGateway, 236)                                                                     \
+  X(txPageRunning, 237)                                                                         \
+  X(txPageNotRunning, 238)                                                                      \
+  X(txPageVersion, 239)                                                                         \
   X(txAccessDenied, 200)          /* instead of the system's "permission denied" */
 
 // Section [Text], read with TNLS::ReadText in blocks from a number ending

@@ -22,6 +22,9 @@ TCommPax::TCommPax(SerialOpener opener) : TComm(std::move(opener)) {
     if (OnRxPacket) OnRxPacket(*this, count, data);
   };
   receiver_.OnStray = [this](uint8_t b) { HandleStray(b); };
+  receiver_.OnCrcError = [this] {
+    if (OnCrcError) OnCrcError();
+  };
 }
 
 void TCommPax::WritePacket(uint8_t number, const uint8_t* data, int count) {

@@ -29,6 +29,8 @@ class TCommPax : public TComm {
   std::function<void(TCommPax& sender, int count, const uint8_t* data)> OnRxPacket;
   // A byte received outside any frame (after the transmit queue was purged).
   std::function<void(TCommPax& sender, uint8_t chr)> OnRxChr;
+  // A frame failed the CRC test and was dropped.
+  std::function<void()> OnCrcError;
 
   // Sends one frame. Raises ECommError "Write error" (the rest of the frame
   // is abandoned) or "Port not open, ..."; a byte whose write times out is

@@ -115,7 +115,11 @@ void FrameReceiver::Store(uint8_t b) {
 void FrameReceiver::CompleteIfDue() {
   if (received_ != expected_ + 4) return;
   state_ = State::Hunt;
-  if (TestCRC() && OnPacket) OnPacket(expected_, buffer_.get());
+  if (!TestCRC()) {
+    if (OnCrcError) OnCrcError();
+  } else if (OnPacket) {
+    OnPacket(expected_, buffer_.get());
+  }
 }
 
 bool FrameReceiver::TestCRC() const {

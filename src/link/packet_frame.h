@@ -43,6 +43,8 @@ class FrameReceiver {
   std::function<void(int count, const uint8_t* data)> OnPacket;
   // A byte received outside any frame.
   std::function<void(uint8_t b)> OnStray;
+  // A whole frame failed the CRC test and was dropped.
+  std::function<void()> OnCrcError;
 
   void Process(uint8_t b);
   State CurrentState() const { return state_; }

@@ -148,6 +148,7 @@ bool TMail602::SendTrap(TTrapKind kind) {
 }
 
 void TMail602::LogTrapResult(const TOutgoingMail& trap, int result) const {
+  if (hooks_.OnTrapResult) hooks_.OnTrapResult(result);
   if (result == 0)
     Log("Mail", trap.Address + " > " + trap.Text);
   else

@@ -35,6 +35,8 @@ struct TMailHooks {
   std::function<void(std::function<void()>)> Post;
   // The platform's clock, for the Message-IDs.
   std::function<TDateTime()> Now;
+  // A local trap's result, on the main thread (0 = sent).
+  std::function<void(int result)> OnTrapResult;
 };
 
 // One mail for the library's sending call.

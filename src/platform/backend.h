@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/datetime.h"
+#include "platform/http_service.h"
 #include "platform/service_manager.h"
 #include "platform/serial_device.h"
 #include "platform/socket.h"
@@ -70,6 +71,10 @@ class IBackend {
   // nullptr with error set when it cannot.
   virtual std::unique_ptr<IServerListener> Listen(const std::string& bindAddress, int port,
                                                   std::string& error) = 0;
+  // Serves HTTP on the TCP port at bindAddress (an IP address); nullptr
+  // with error set when it cannot.
+  virtual std::unique_ptr<IHttpServer> ServeHttp(const std::string& bindAddress, int port,
+                                                 THttpService service, std::string& error) = 0;
 
   virtual std::unique_ptr<ITrayIcon> CreateTrayIcon() = 0;
   // Shows a message box and waits for the answer, running the loop meanwhile.

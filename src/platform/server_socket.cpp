@@ -70,6 +70,14 @@ TCustomWinSocket* TServerSocket::FindClient(int handle) {
   return it == clients_.end() ? nullptr : it->second.get();
 }
 
+std::vector<const TCustomWinSocket*> TServerSocket::Clients() const {
+  // Handles grow with each connection, so their order is the order of arrival.
+  std::vector<const TCustomWinSocket*> clients;
+  clients.reserve(clients_.size());
+  for (const auto& [handle, socket] : clients_) clients.push_back(socket.get());
+  return clients;
+}
+
 void TServerSocket::Accept(std::unique_ptr<IClientConnection> connection) {
   retired_.clear();
   if (OnGetSocket) OnGetSocket();

@@ -50,6 +50,8 @@ class TCustomWinSocket {
   // When it connected and when it last sent something (monotonic ms).
   int64_t ConnectedAtMs = 0;
   int64_t LastReceivedMs = 0;
+  // Requests read from it.
+  uint64_t Requests = 0;
   std::function<void()> OnDrop;
 
  private:
@@ -77,6 +79,8 @@ class TServerSocket {
   // Connections from one remote address.
   int ConnectionsFrom(const std::string& address) const;
   TCustomWinSocket* FindClient(int handle);
+  // The connected clients, oldest first.
+  std::vector<const TCustomWinSocket*> Clients() const;
   // Finishes the connections that have sent nothing for idleMs (those
   // that ended their input wait for their answers instead); returns how
   // many.

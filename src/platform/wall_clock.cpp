@@ -1,5 +1,6 @@
 #include "platform/wall_clock.h"
 
+#include <cmath>
 #include <ctime>
 
 namespace {
@@ -25,4 +26,15 @@ int64_t MonotonicNowMs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+double UnixTimeOfLocal(TDateTime local) {
+  // 25569 is 1 January 1970 in days since 30 December 1899.
+  const double localSeconds = (local - 25569.0) * 86400.0;
+  const time_t whole = static_cast<time_t>(std::floor(localSeconds));
+  std::tm fields{};
+  gmtime_r(&whole, &fields);
+  // The fields are the local time of day: mktime reads them in the zone.
+  fields.tm_isdst = -1;
+  return static_cast<double>(mktime(&fields)) + (localSeconds - static_cast<double>(whole));
 }

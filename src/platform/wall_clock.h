@@ -10,3 +10,6 @@
 TDateTime LocalNow();
 // Milliseconds of CLOCK_MONOTONIC.
 int64_t MonotonicNowMs();
+// Seconds since 1970-01-01 UTC of a local date-time, by the time zone's
+// rules for that date.
+double UnixTimeOfLocal(TDateTime local);

@@ -13,7 +13,7 @@
 namespace {
 
 // What the receiver reported, in order: "P" + the packet (count, then the
-// LEN bytes) or "S" + the stray byte.
+// LEN bytes), "S" + the stray byte, or "C" for a frame failing its CRC.
 struct Event {
   char Kind;
   Bytes Data;
@@ -28,6 +28,7 @@ void PrintTo(const Event& e, std::ostream* os) {
 
 Event Packet(const Bytes& lenBytes) { return {'P', lenBytes}; }
 Event Stray(uint8_t b) { return {'S', {b}}; }
+Event CrcError() { return {'C', {}}; }
 
 std::vector<Event> Receive(const Bytes& wire, int maxPacketSize = 512) {
   std::vector<Event> events;
@@ -35,6 +36,7 @@ std::vector<Event> Receive(const Bytes& wire, int maxPacketSize = 512) {
   rx.MaxPacketSize = maxPacketSize;
   rx.OnPacket = [&](int count, const uint8_t* data) { events.push_back({'P', Bytes(data, data + count)}); };
   rx.OnStray = [&](uint8_t b) { events.push_back(Stray(b)); };
+  rx.OnCrcError = [&] { events.push_back(CrcError()); };
   for (uint8_t b : wire) rx.Process(b);
   return events;
 }
@@ -137,9 +139,11 @@ TEST(FrameReceiver, EdgeCasesOfTheByteStream) {
        {Packet(bBody)}},
       {"lone 0xEE in the body abandons the frame, the next byte is dropped",
        {0xEE, 0x23, 0x03, 0x00, 0x01, 0xEE, 0x41, 0x42}, {Stray(0x42)}},
-      {"bad CRC is dropped silently and the next frame is found", Concat({badCrc, b}), {Packet(bBody)}},
+      {"bad CRC is dropped, said once, and the next frame is found", Concat({badCrc, b}),
+       {CrcError(), Packet(bBody)}},
       {"LEN 0 with CRC 00 00 00 00 gives Count 0", {0xEE, 0x23, 0, 0, 0, 0, 0, 0}, {Packet({})}},
-      {"LEN 0 with another CRC is dropped", Concat({{0xEE, 0x23, 0, 0, 1, 0, 0, 0}, b}), {Packet(bBody)}},
+      {"LEN 0 with another CRC is dropped", Concat({{0xEE, 0x23, 0, 0, 1, 0, 0, 0}, b}),
+       {CrcError(), Packet(bBody)}},
       {"LEN whose high byte is 0xEE is too long", Concat({{0xEE, 0x23, 0x01, 0xEE, 0xEE, 0x41}, b}),
        {Stray(0x41), Packet(bBody)}},
   };
@@ -222,6 +226,7 @@ TEST(FrameReceiver, EveryCellOfTheStateTable) {
     rx.MaxPacketSize = 512;
     rx.OnPacket = [&](int count, const uint8_t* data) { events.push_back(Packet(Bytes(data, data + count))); };
     rx.OnStray = [&](uint8_t b) { events.push_back(Stray(b)); };
+  rx.OnCrcError = [&] { events.push_back(CrcError()); };
     for (uint8_t b : c.Prefix) rx.Process(b);
     ASSERT_EQ(rx.CurrentState(), c.From);
     rx.Process(c.B);

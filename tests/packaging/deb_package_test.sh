@@ -82,7 +82,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 depends=$(field Depends | tr ',' '\n' | awk '{ print $1 }')
 # The shared-library scan's findings (Qt's platform plugins ship in
 # libqt6gui6) and what it cannot see.
-for package in adduser libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
+for package in adduser libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6httpserver6; do
   grep -qxF "$package" <<< "$depends" || fail "Depends lacks $package: $(field Depends)"
 done
 # The distribution's mail system, or any other already there.

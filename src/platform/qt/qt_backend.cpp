@@ -18,6 +18,7 @@
 #include "platform/serial_devices.h"
 #include "platform/systemctl_service_manager.h"
 #include "platform/qt/qt_help.h"
+#include "platform/qt/qt_http.h"
 #include "platform/qt/qt_renderer.h"
 #include "platform/qt/qt_serial.h"
 #include "platform/qt/qt_socket.h"
@@ -139,6 +140,11 @@ std::vector<std::string> QtBackend::SerialDevices() { return SerialDevicesPresen
 std::unique_ptr<IServerListener> QtBackend::Listen(const std::string& bindAddress, int port,
                                                   std::string& error) {
   return QtListener::Listen(bindAddress, port, error);
+}
+
+std::unique_ptr<IHttpServer> QtBackend::ServeHttp(const std::string& bindAddress, int port,
+                                                  THttpService service, std::string& error) {
+  return ServeQtHttp(bindAddress, port, std::move(service), error);
 }
 
 std::unique_ptr<ITrayIcon> QtBackend::CreateTrayIcon() {

@@ -34,6 +34,8 @@ class QtBackend final : public IBackend {
   std::vector<std::string> SerialDevices() override;
   std::unique_ptr<IServerListener> Listen(const std::string& bindAddress, int port,
                                           std::string& error) override;
+  std::unique_ptr<IHttpServer> ServeHttp(const std::string& bindAddress, int port, THttpService service,
+                                         std::string& error) override;
   std::unique_ptr<ITrayIcon> CreateTrayIcon() override;
   TModalResult MessageBox(const std::string& text, const std::string& caption, TMsgDlgType type,
                           TMsgDlgButtons buttons) override;

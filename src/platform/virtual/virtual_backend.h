@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/virtual/virtual_http.h"
 #include "platform/virtual/virtual_serial.h"
 #include "platform/virtual/virtual_service_manager.h"
 #include "platform/virtual/virtual_socket.h"
@@ -34,6 +35,7 @@ class VirtualBackend final : public IBackend {
   // was made for, or whose line is not Present, cannot be opened (ENOENT).
   VirtualSerialLine& SerialLine(const std::string& path);
   VirtualNetwork& Network() { return network_; }
+  VirtualHttp& Http() { return http_; }
 
   struct MessageBoxCall {
     std::string Text, Caption;
@@ -91,6 +93,10 @@ class VirtualBackend final : public IBackend {
   std::vector<std::string> SerialDevices() override { return SerialDevicesPresent; }
   std::unique_ptr<IServerListener> Listen(const std::string& bindAddress, int port,
                                           std::string& error) override;
+  std::unique_ptr<IHttpServer> ServeHttp(const std::string& bindAddress, int port, THttpService service,
+                                         std::string& error) override {
+    return http_.Serve(bindAddress, port, std::move(service), error);
+  }
   std::unique_ptr<ITrayIcon> CreateTrayIcon() override;
   TModalResult MessageBox(const std::string& text, const std::string& caption, TMsgDlgType type,
                           TMsgDlgButtons buttons) override;
@@ -123,4 +129,5 @@ class VirtualBackend final : public IBackend {
   std::deque<std::function<void()>> posted_;
   std::map<std::string, std::unique_ptr<VirtualSerialLine>> lines_;
   VirtualNetwork network_;
+  VirtualHttp http_;
 };
