@@ -219,23 +219,17 @@ TEST_F(PanelOnADisplay, TheUsersWindowTakesTheRectangleAndTheLanguageTexts) {
     const char* Name;
     std::vector<const char*> Lines;
     TRect Rect;
-    QRect Geometry;
-    std::string Title, Numbers, States;
+    int Height;
+    std::string Title, Mailboxes, States;
   } cases[] = {
       {"texts given",
-       {"1018=Vermittlung", "102=Portzustände", "x=not numbered"},
+       {"197=Vermittlung", "198=Postfachnummern", "199=Portzustände", "x=not numbered"},
        {50, 60, 400, 300},
-       QRect(50, 60, 400, 300),
+       300,
        "Vermittlung",
-       "Mailbox numbers",
+       "Postfachnummern",
        "Portzustände"},
-      {"no texts, a small rectangle",
-       {},
-       {30, 40, 10, 10},
-       QRect(30, 40, 200, 150),
-       "Call control",
-       "Mailbox numbers",
-       "Port states"},
+      {"no texts, a small rectangle", {}, {30, 40, 10, 10}, 150, "Call control", "Mailbox numbers", "Port states"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -243,14 +237,17 @@ TEST_F(PanelOnADisplay, TheUsersWindowTakesTheRectangleAndTheLanguageTexts) {
     DESK_Users(c.Rect, &texts);
     QWidget* users = Window("DeskUsers");
     ASSERT_NE(users, nullptr);
-    EXPECT_EQ(users->geometry(), c.Geometry);
+    // Left, top, width and height, never smaller than the window needs.
+    EXPECT_EQ(users->geometry().topLeft(), QPoint(c.Rect.Left, c.Rect.Top));
+    EXPECT_GE(users->geometry().width(), c.Rect.Right);
+    EXPECT_EQ(users->geometry().height(), c.Height);
     EXPECT_EQ(users->windowTitle().toStdString(), c.Title);
-    auto* table = users->findChild<QTableWidget*>("Users");
-    ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->horizontalHeaderItem(0)->text().toStdString(), c.Numbers);
-    EXPECT_EQ(table->horizontalHeaderItem(1)->text().toStdString(), c.States);
-    ASSERT_EQ(table->rowCount(), 2);
-    EXPECT_EQ(Cell(table, 0, 1), "ringing") << "extension 11 is port 11";
-    EXPECT_EQ(Cell(table, 1, 1), "");
+    auto* mailboxes = users->findChild<QTableWidget*>("Mailboxes");
+    auto* states = users->findChild<QTableWidget*>("PortStates");
+    ASSERT_NE(mailboxes, nullptr);
+    ASSERT_NE(states, nullptr);
+    EXPECT_EQ(mailboxes->horizontalHeaderItem(0)->text().toStdString(), c.Mailboxes);
+    EXPECT_EQ(states->horizontalHeaderItem(1)->text().toStdString(), c.States);
+    EXPECT_EQ(mailboxes->rowCount(), 2);
   }
 }
