@@ -32,7 +32,8 @@ class MailSettings : public ::testing::Test {
     return TMail602(FakeK9::Functions(withMessageId),
                     {[this](const std::string& tag, const std::string& text) { log_.push_back(tag + " " + text); },
                      [](SectionTextNumber n) { return n == rtTrapLinkRestored ? "back" : "down"; },
-                     [] { return false; }, mainThread_.Poster(), [] { return 46000.5; }});
+                     [] { return false; }, mainThread_.Poster(), [] { return 46000.5; },
+                     nullptr});
   }
   // Runs the results of the sends on "the main thread" until none is left.
   bool AllSent(TMail602& mail) {

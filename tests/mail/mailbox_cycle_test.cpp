@@ -22,7 +22,7 @@ class MailboxCycle : public ::testing::Test {
           FakeK9::Functions(),
           TMailHooks{[this](const std::string& tag, const std::string& text) { log_.push_back(tag + " " + text); },
                      [](SectionTextNumber n) { return "T" + std::to_string(n) + ":"; }, [this] { return extent_; },
-                     nullptr, nullptr});
+                     nullptr, nullptr, nullptr});
     return *mail_;
   }
   // SMS, voice, fax of extension 21 (entry 0) or 305 (entry 1).
