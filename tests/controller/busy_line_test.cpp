@@ -236,3 +236,19 @@ TEST_F(BusyLine, IdleConnectionsCloseAfterIPIdleTimeout) {
   Advance(1100);
   EXPECT_EQ(CountLines("1 connection closed after IPIdleTimeout=5 s without a request"), 1);
 }
+
+// While polling is held (Stop, a settings dialog, a version mismatch) a
+// client's request on an idle line waits in the queue and goes on resume.
+TEST_F(BusyLine, AClientRequestWaitsWhilePollingIsHeld) {
+  StartIdle();
+  ASSERT_TRUE(form_->RequestQueue()->Empty());
+  form_->Zastavit1Click();
+  auto c = Connect();
+  Ask(*c, kQueueRequest);
+  Advance(1000);
+  EXPECT_TRUE(Sent().empty()) << "nothing goes to the exchange while polling is stopped";
+  EXPECT_EQ(form_->RequestQueue()->Keys(), std::vector<std::string>{"T1000"});
+  form_->Zastavit1Click();
+  Advance(100);
+  EXPECT_EQ(Sent(), std::vector<Bytes>{kQueueRequest});
+}
