@@ -98,6 +98,9 @@ QtBackend::~QtBackend() {
   // Posted functions may own objects whose destructors talk to Qt: run them
   // while the application still exists.
   QCoreApplication::sendPostedEvents();
+  // Timers stopped since the loop last ran wait for their deferred delete,
+  // which only a loop would carry out otherwise.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   signalNotifier_.reset();
   for (auto& [id, timer] : timers_) delete timer;
   renderer_.reset();
