@@ -1,14 +1,17 @@
 // The agent watched over HTTP on virtual time: its settings, the pages it
 // serves and what it refuses, every counter of /metrics against a scripted
 // run, and the status page's texts and escaping.
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <deque>
 #include <map>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "../mail/fake_k9.h"
+
 #include "agent_fixture.h"
 #include "dialogs/version_text.h"
 #include "prometheus_parser.h"
@@ -127,6 +130,17 @@ class HttpWatch : public AgentFixture {
 
   StandInExchange exchange_;
   FakeK9 k9_;
+  // Runs the posted messages until no mail is on its way, for at most 5 s
+  // of real time (the sends run on their own thread).
+  bool MailResultsIn() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (form_->FMail->Sending() && std::chrono::steady_clock::now() < deadline) {
+      backend_.RunPending();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    backend_.RunPending();
+    return !form_->FMail->Sending();
+  }
 };
 
 }  // namespace
@@ -296,10 +310,13 @@ TEST_F(HttpWatch, MetricsCountWhatTheScriptedRunDid) {
   backend_.RunPending();
   Run(6500);
   ASSERT_EQ(CountLines("!Err " + form_->Text(txLinkFailed)), 1);
+  // Traps go out on the mail thread: each result is in before the next.
+  ASSERT_TRUE(MailResultsIn());
   k9_.SendResult = 5;
   exchange_.Silent = false;
   Run(3000);
   ASSERT_EQ(CountLines("-OK- " + form_->Text(txLinkRestored)), 1);
+  ASSERT_TRUE(MailResultsIn());
 
   const ParsedMetrics m = Scrape();
   CollectFrames();
