@@ -36,7 +36,7 @@ void TMainForm::StatusChanged() {
 void TMainForm::PostEndOfPass() {
   if (endOfPassPosted_) return;
   endOfPassPosted_ = true;
-  Application->Backend().Post([this, alive = alive_] {
+  Application->Backend().AtEndOfPass([this, alive = alive_] {
     if (!*alive) return;
     endOfPassPosted_ = false;
     EndOfPass();
