@@ -1,8 +1,12 @@
 // client-load: the agent's TCP/IP client service under many loopback
 // clients, against a minimal reference server driven by the same clients.
-// Prints, for each load, answers per second, latency percentiles, the
-// agent's CPU and peak resident memory and the polling tick's jitter, and
-// whether each goal was met.
+// The headline is CPU time per answer at fixed offered rates, which other
+// work on the machine hardly changes; rates are compared in short windows
+// that alternate between the agent and the reference, so that a change of
+// background load shows as spread rather than deciding the ratio. Prints
+// for each load answers per second, latency percentiles, the agent's CPU
+// and memory, the polling tick's jitter, the machine's load and steal time
+// beside each figure, and whether each goal was met.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -25,13 +29,15 @@
 #include "load_generator.h"
 #include "process_stats.h"
 #include "reference_server.h"
+#include "series.h"
+#include "connection_burst.h"
 
 namespace {
 
 constexpr double kLineBaud = 19200;
 constexpr double kBitsPerByte = 10;   // start bit, 8 data bits, stop bit
 constexpr int kDefaultIntervalMs = 100;
-constexpr double kWarmupSeconds = 0.5;
+constexpr double kWarmupSeconds = 0.3;
 // Enough that the queue always holds one of their requests: one finding the
 // link idle and the queue empty would go out at once, off the tick.
 constexpr int kProbeClients = 4;
@@ -41,16 +47,19 @@ constexpr int kFewestSpacings = 10;
 
 struct Options {
   std::string Build;
-  double Seconds = 5;
+  double Seconds = 3;
   double PeriodMs = 100;
-  int Threads = 1;
+  int Threads = 2;
+  int Windows = 6;
+  double WindowSeconds = 1;
+  int BurstClients = 10000;
   int LocalClients = 500;
-  int MemoryClients = 1000;
+  int MemoryClients = 2000;
   int ForwardClients = 20;
   std::string AgentOutput;
   bool Keep = false;
   bool Help = false;
-  std::string Loads = "abcdml";
+  std::string Loads = "rabcdmlx";
   // Watchers fetch /metrics and / every this many ms; 0: the HTTP service is off.
   int ScrapeMs = 0;
   bool Runs(char load) const { return Loads.find(load) != std::string::npos; }
@@ -59,13 +68,18 @@ struct Options {
 const char* kUsage =
     "usage: client-load [options]\n"
     "  --build DIR          folder with vesta-agent and vesta-exchange (default: this program's)\n"
-    "  --seconds S          measured time of each load (default 5)\n"
+    "  --seconds S          measured time of each single window (default 3)\n"
+    "  --windows N          alternating windows of the agent and of the reference (default 6)\n"
+    "  --window-seconds S   measured time of each alternating window (default 1)\n"
     "  --period-ms MS       paced loads: each client asks once every MS (default 100)\n"
-    "  --threads N          client threads, 1 or 2 (default 1)\n"
+    "  --threads N          client threads, 1 to 8 (default 2)\n"
+    "  --burst N            clients of the connection burst (default 10000)\n"
     "  --agent-output PATH  the agent's console output (default: a file in the temporary folder;\n"
     "                       /dev/null is allowed, the answer shares are then not counted)\n"
     "  --keep               keep the temporary folder\n"
-    "  --loads LIST         which loads to run, of abcdml (default all)\n"
+    "  --loads LIST         which loads to run, of rabcdmlx (default all): r fixed rates,\n"
+    "                       a b c local answers, d forwarded, m many clients, l busy line,\n"
+    "                       x connection burst\n"
     "  --scrape-ms MS       the agent serves HTTP, and /metrics and / are fetched every MS ms\n"
     "                       throughout (default 0: the HTTP service off, as shipped)\n"
     "  --help               this text\n";
@@ -80,6 +94,9 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       else if (arg == "--seconds") o.Seconds = std::stod(next());
       else if (arg == "--period-ms") o.PeriodMs = std::stod(next());
       else if (arg == "--threads") o.Threads = std::stoi(next());
+      else if (arg == "--windows") o.Windows = std::stoi(next());
+      else if (arg == "--window-seconds") o.WindowSeconds = std::stod(next());
+      else if (arg == "--burst") o.BurstClients = std::stoi(next());
       else if (arg == "--agent-output") o.AgentOutput = next();
       else if (arg == "--keep") o.Keep = true;
       else if (arg == "--loads") o.Loads = next();
@@ -90,7 +107,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       return false;
     }
   }
-  return o.Seconds > 0 && o.PeriodMs > 0 && o.ScrapeMs >= 0 && (o.Threads == 1 || o.Threads == 2) && !o.Build.empty();
+  return o.Seconds > 0 && o.PeriodMs > 0 && o.ScrapeMs >= 0 && o.Threads >= 1 && o.Threads <= 8 &&
+         o.Windows >= 1 && o.WindowSeconds > 0 && o.BurstClients > 0 && !o.Build.empty();
 }
 
 // What one measured window gave.
@@ -99,7 +117,13 @@ struct Measured {
   double ServerCpuPct = 0;     // the agent, or the reference server
   double GeneratorCpuPct = 0;  // this program, all threads
   double MachinePct = 0;       // every process on the machine, per cent of one core
+  double StealPct = 0;         // of all cores' time, taken by the hypervisor for other guests
   double ServerWaitPct = 0;    // the server's main thread ready but without a core
+  double ServerCpuSeconds = 0;
+  // The server's CPU time per answer, in microseconds.
+  double CpuUsPerAnswer() const {
+    return Clients.Answers ? 1e6 * ServerCpuSeconds / static_cast<double>(Clients.Answers) : 0;
+  }
   double PeakMiB = 0;
   std::vector<LineFrame> Frames;
   TickFigures Ticks;
@@ -148,7 +172,9 @@ struct Samples {
 
 void TakeFigures(const Samples& from, const Samples& to, Measured& m) {
   const double seconds = static_cast<double>(to.WallMs - from.WallMs) / 1000.0;
-  m.ServerCpuPct = 100.0 * (to.Server.CpuSeconds - from.Server.CpuSeconds) / seconds;
+  m.ServerCpuSeconds = to.Server.CpuSeconds - from.Server.CpuSeconds;
+  m.ServerCpuPct = 100.0 * m.ServerCpuSeconds / seconds;
+  m.StealPct = StealPct(from.Machine, to.Machine);
   m.GeneratorCpuPct = 100.0 * (to.Self.CpuSeconds - from.Self.CpuSeconds) / seconds;
   m.ServerWaitPct = 100.0 * (to.Server.WaitSeconds - from.Server.WaitSeconds) / seconds;
   m.MachinePct = BusyCores(from.Machine, to.Machine, static_cast<int>(std::thread::hardware_concurrency()));
@@ -229,8 +255,8 @@ void PrintRow(const std::string& label, const Measured& m) {
   if (c.Lost) notes += std::to_string(c.Lost) + " unanswered within the time-out; ";
   if (c.Reconnects) notes += std::to_string(c.Reconnects) + " reconnections; ";
   if (c.StrayBytes) notes += std::to_string(c.StrayBytes) + " bytes with no request out; ";
-  notes += "machine busy " + Fixed(m.MachinePct, 0) + "% of one core; the server waited for a core " +
-           Fixed(m.ServerWaitPct, 0) + "% of the time";
+  notes += "machine busy " + Fixed(m.MachinePct, 0) + "% of one core, steal " + Fixed(m.StealPct, 1) +
+           "%; the server waited for a core " + Fixed(m.ServerWaitPct, 0) + "% of the time";
   std::printf("  %-30s %s\n", "", notes.c_str());
 }
 
@@ -252,47 +278,115 @@ struct LocalLoad {
   Bytes OffTick = {};      // see Target
 };
 
-struct LocalResult {
-  Measured FlatOut, Paced, Reference;
-  double Ratio() const {
-    double ref = Reference.Clients.PerSecond();
-    return ref > 0 ? FlatOut.Clients.PerSecond() / ref : 0;
+// Windows that alternate between the agent and the reference under the
+// same phase: the figures of each pair were taken a second apart, under
+// nearly the same background load.
+struct Alternation {
+  Series AgentRate, ReferenceRate, Ratio, AgentUs, ReferenceUs, Busy, Steal;
+  Series AgentP99;
+  TickFigures Ticks;          // the agent's windows together: median p99, largest max
+  Measured LastAgent;         // for the event log's shares
+};
+
+// The reference server in a process of its own, and its clients.
+struct ReferenceSide {
+  ReferenceServer Server;
+  std::unique_ptr<Clients> Side;
+  ReferenceSide(const Bytes& reply, const Options& o) {
+    std::string error;
+    if (!Server.Start(reply, error)) throw std::runtime_error(error);
+    Side = std::make_unique<Clients>(Server.Port(), o.LocalClients, o.Threads);
   }
+  Target AsTarget() { return Target{Server.Pid(), nullptr, 0}; }
+};
+
+void PrintAlternationHeader() {
+  std::printf("  %-6s %9s %9s %6s %10s %10s %6s %6s %8s\n", "window", "agent/s", "ref./s", "ratio",
+              "agent us", "ref. us", "busy%", "steal%", "agent p99");
+}
+
+Alternation Alternate(Clients& agentClients, ClientSet* probes, const Target& agent,
+                      ReferenceSide& reference, const LoadPhase& phase, const Options& o,
+                      bool printEach) {
+  Alternation r;
+  Series p99s, maxes;
+  for (int w = 0; w < o.Windows; ++w) {
+    Measured a = Measure(agentClients, phase, agent, o.WindowSeconds, probes);
+    Measured ref = Measure(*reference.Side, phase, reference.AsTarget(), o.WindowSeconds);
+    const double ratio = ref.Clients.PerSecond() > 0 ? a.Clients.PerSecond() / ref.Clients.PerSecond() : 0;
+    r.AgentRate.Add(a.Clients.PerSecond());
+    r.ReferenceRate.Add(ref.Clients.PerSecond());
+    r.Ratio.Add(ratio);
+    r.AgentUs.Add(a.CpuUsPerAnswer());
+    r.ReferenceUs.Add(ref.CpuUsPerAnswer());
+    r.Busy.Add((a.MachinePct + ref.MachinePct) / 2);
+    r.Steal.Add((a.StealPct + ref.StealPct) / 2);
+    r.AgentP99.Add(a.Clients.PercentileMs(99));
+    if (a.HasLine && a.Ticks.Spacings > 0) {
+      p99s.Add(a.Ticks.P99Ms);
+      maxes.Add(a.Ticks.MaxMs);
+      r.Ticks.Spacings += a.Ticks.Spacings;
+    }
+    if (printEach)
+      std::printf("  %-6d %9.0f %9.0f %5.0f%% %10.2f %10.2f %6.0f %6.1f %8.2f%s\n", w + 1,
+                  a.Clients.PerSecond(), ref.Clients.PerSecond(), 100 * ratio, a.CpuUsPerAnswer(),
+                  ref.CpuUsPerAnswer(), (a.MachinePct + ref.MachinePct) / 2,
+                  (a.StealPct + ref.StealPct) / 2, a.Clients.PercentileMs(99),
+                  a.Clients.Lost || a.Clients.Reconnects
+                      ? ("  agent: " + std::to_string(a.Clients.Lost) + " lost, " +
+                         std::to_string(a.Clients.Reconnects) + " reconnections").c_str()
+                      : "");
+    r.LastAgent = std::move(a);
+  }
+  r.Ticks.P99Ms = p99s.Median();
+  r.Ticks.MaxMs = maxes.Max();
+  return r;
+}
+
+std::string MedianAndSpread(const Series& s, int decimals, const char* unit = "") {
+  return Fixed(s.Median(), decimals) + unit + " (" + Fixed(s.Min(), decimals) + " to " +
+         Fixed(s.Max(), decimals) + ")";
+}
+
+void PrintAlternationSummary(const Alternation& r) {
+  std::printf("  %-6s %9.0f %9.0f %5.0f%% %10.2f %10.2f %6.0f %6.1f   medians\n", "", r.AgentRate.Median(),
+              r.ReferenceRate.Median(), 100 * r.Ratio.Median(), r.AgentUs.Median(),
+              r.ReferenceUs.Median(), r.Busy.Median(), r.Steal.Median());
+  std::printf("  agent / reference: %s of the answers a second; CPU per answer %s against %s us\n",
+              MedianAndSpread(r.Ratio, 2).c_str(), MedianAndSpread(r.AgentUs, 2).c_str(),
+              MedianAndSpread(r.ReferenceUs, 2).c_str());
+}
+
+struct LocalResult {
+  Alternation FlatOut;
+  Measured Paced;
 };
 
 LocalResult RunLocalLoad(AgentRig& rig, const LocalLoad& load, const Options& o) {
   std::printf("\n%s\n", load.Title.c_str());
-  PrintHeader();
   LocalResult r;
   LoadPhase flatOut{load.Requests, load.AnswerBytes, 0, 3000};
   LoadPhase paced = flatOut;
   paced.PeriodMs = o.PeriodMs;
   const Target agent{rig.AgentPid(), &rig, kDefaultIntervalMs, load.OffTick};
-  {
-    Clients clients(rig.Port(), o.LocalClients, o.Threads);
-    Clients probes(rig.Port(), kProbeClients, 1);
-    load.Prepare();
-    r.FlatOut = Measure(clients, flatOut, agent, o.Seconds, probes.Sets()[0].get());
-    PrintRow("agent, flat out", r.FlatOut);
-    load.Prepare();
-    r.Paced = Measure(clients, paced, agent, o.Seconds, probes.Sets()[0].get());
-    PrintRow("agent, each every " + Fixed(o.PeriodMs, 0) + " ms", r.Paced);
+  ReferenceSide reference(load.ReferenceReply, o);
+  Clients clients(rig.Port(), o.LocalClients, o.Threads);
+  Clients probes(rig.Port(), kProbeClients, 1);
+  std::printf("  flat out, %d windows of %.1f s each, agent and reference in turn (us = CPU "
+              "microseconds per answer):\n", o.Windows, o.WindowSeconds);
+  PrintAlternationHeader();
+  load.Prepare();
+  r.FlatOut = Alternate(clients, probes.Sets()[0].get(), agent, reference, flatOut, o, true);
+  PrintAlternationSummary(r.FlatOut);
+  if (!r.FlatOut.LastAgent.Log.empty()) {
+    const int requests = CountLogLines(r.FlatOut.LastAgent.Log, "<IP:");
+    std::printf("  event log (last agent window): %.2f lines per request read\n",
+                static_cast<double>(CountLogLines(r.FlatOut.LastAgent.Log, "")) / std::max(1, requests));
   }
-  ReferenceServer reference;
-  std::string error;
-  if (!reference.Start(load.ReferenceReply, error)) throw std::runtime_error(error);
-  {
-    Clients clients(reference.Port(), o.LocalClients, o.Threads);
-    r.Reference = Measure(clients, flatOut, Target{reference.Pid(), nullptr, 0}, o.Seconds);
-    PrintRow("reference, flat out", r.Reference);
-  }
-  std::printf("  agent / reference: %.0f%% of the answers a second (the reference replies with %zu bytes)\n",
-              100 * r.Ratio(), load.ReferenceReply.size());
-  if (!r.FlatOut.Log.empty()) {
-    const int requests = CountLogLines(r.FlatOut.Log, "<IP:");
-    std::printf("  event log (flat out): %.2f lines per request read\n",
-                static_cast<double>(CountLogLines(r.FlatOut.Log, "")) / std::max(1, requests));
-  }
+  PrintHeader();
+  load.Prepare();
+  r.Paced = Measure(clients, paced, agent, o.Seconds, probes.Sets()[0].get());
+  PrintRow("agent, each every " + Fixed(o.PeriodMs, 0) + " ms", r.Paced);
   return r;
 }
 
@@ -355,9 +449,10 @@ void PrintIntroduction(const AgentRig& rig, const Options& o) {
   std::printf("exchange: vesta-exchange, traffic on, --trace, %s; it writes each answer at once:\n"
               "       the pseudo-terminal does not pace the line at 19200 baud\n",
               rig.ExchangeRaised() ? "at nice -10" : "at normal priority (nice needs root)");
-  std::printf("clients: %d epoll thread(s) in this program; %.1f s warm-up, %.0f s measured per row;\n"
-              "       latency from when a request was due; flat out = ask again at once\n",
-              o.Threads, kWarmupSeconds, o.Seconds);
+  std::printf("clients: %d epoll thread(s) in this program; %.1f s warm-up, %.1f s measured per single\n"
+              "       row, %.1f s per alternating window; latency from when a request was due; flat out =\n"
+              "       ask again at once\n",
+              o.Threads, kWarmupSeconds, o.Seconds, o.WindowSeconds);
   std::printf("tick jitter: from the exchange's trace stamps (1 ms) of the frames it receives. The agent\n"
               "  sends from its queue only on a tick, so frames lie a whole number of ticks apart; each\n"
               "  spacing's distance from that is the jitter. The stamps add the pseudo-terminal's hand-over\n"
@@ -365,7 +460,8 @@ void PrintIntroduction(const AgentRig& rig, const Options& o) {
               "  wake-up: an upper bound. %d probe clients keep a forwarded request (command 2) queued so\n"
               "  that nearly every tick sends a frame; they are not in the other figures.\n", kProbeClients);
   std::printf("CPU %% is the server's (100%% = one core), 'per CPU-s' its answers per second of its CPU,\n"
-              "gen. %% this program's own CPU.\n");
+              "gen. %% this program's own CPU; busy %% the whole machine's (100%% = one core), steal %% the\n"
+              "share of all cores' time the hypervisor gave to other guests.\n");
 }
 
 // The run: one agent, its loads in order, the goals at the end.
@@ -378,12 +474,15 @@ class Bench {
   void Start();
   void PrimeCache();
   void AddLocalGoals(const char* name, const LocalResult& r);
+  void FixedRates();
   void CachedReads();
   void PortStates();
+  void PortStatesPaced(Clients& clients, const Bytes& request, size_t answerBytes);
   void BillingRecords();
   void Forwarded();
   void ManyClients();
   void BusyLine();
+  void ConnectionBurstAndMemory();
   void ForwardedFastTick();
   void PrintGoals() const;
 
@@ -396,7 +495,15 @@ class Bench {
   Bytes cachedAnswer_;
   double roundTripMs_ = 0;   // of a forwarded request on a line of 19200 baud
   long delayMs_ = 0;         // the same, as the exchange's answer delay
+  double idleMiB_ = 0;       // the agent's resident memory after start
 };
+
+// What the issue measured before this benchmark could: the goals compare
+// against these.
+constexpr double kIdleMiBBefore = 17.2;
+constexpr double kKiBPerConnectionBefore = 0.46;
+// Allowance for the noise of resident memory between runs.
+constexpr double kMemoryNoise = 1.05;
 
 void Bench::Start() {
   std::printf("Vesta Agent TCP/IP client service benchmark\n");
@@ -420,6 +527,41 @@ void Bench::Start() {
   const Bytes infoAnswer = AskOnce(rig_.Port(), {2}, 3000);
   roundTripMs_ = LineRoundTripMs({2}, infoAnswer);
   delayMs_ = std::lround(roundTripMs_);
+  idleMiB_ = static_cast<double>(SampleProcess(rig_.AgentPid()).RssKiB) / kMiB;
+  std::printf("agent idle after start: %.1f MiB resident (VmRSS)\n", idleMiB_);
+}
+
+// The headline: the CPU time each answer costs the agent and the reference
+// at the same offered rate. Unlike a rate reached flat out it hardly
+// depends on what else the machine runs (it does on cache and frequency).
+void Bench::FixedRates() {
+  std::printf("\n(r) CPU time per local answer at fixed offered rates: %d clients ask %s paced, "
+              "%d windows of %.1f s\n    each for the agent and the reference in turn; medians, "
+              "spread in brackets\n", o_.LocalClients, BytesText(cachedRead_).c_str(),
+              std::max(3, o_.Windows / 2), o_.WindowSeconds * 1.5);
+  std::printf("  %-8s %-26s %-26s %-18s %-18s %6s %6s\n", "offered", "agent us per answer",
+              "ref. us per answer", "agent answers/s", "ref. answers/s", "busy%", "steal%");
+  ReferenceSide reference(cachedAnswer_, o_);
+  Clients clients(rig_.Port(), o_.LocalClients, o_.Threads);
+  Options windows = o_;
+  windows.Windows = std::max(3, o_.Windows / 2);
+  windows.WindowSeconds = o_.WindowSeconds * 1.5;
+  const Target agent{rig_.AgentPid(), nullptr, kDefaultIntervalMs};
+  for (int rate : {10000, 25000, 50000}) {
+    PrimeCache();
+    const LoadPhase paced{{cachedRead_}, cachedAnswer_.size(), 1000.0 * o_.LocalClients / rate, 3000};
+    Alternation r = Alternate(clients, nullptr, agent, reference, paced, windows, false);
+    const double ratio = r.ReferenceUs.Median() > 0 ? r.AgentUs.Median() / r.ReferenceUs.Median() : 0;
+    std::printf("  %-8d %-26s %-26s %-18s %-18s %6.0f %6.1f   agent/ref. %.2f\n", rate,
+                MedianAndSpread(r.AgentUs, 2).c_str(), MedianAndSpread(r.ReferenceUs, 2).c_str(),
+                Fixed(r.AgentRate.Median(), 0).c_str(), Fixed(r.ReferenceRate.Median(), 0).c_str(),
+                r.Busy.Median(), r.Steal.Median(), ratio);
+    if (rate >= 25000)
+      goals_.push_back({"(r) CPU per answer at " + std::to_string(rate / 1000) + "k/s <= 1.2x the reference's",
+                        Fixed(ratio, 2) + "x (" + Fixed(r.AgentUs.Median(), 2) + " vs " +
+                            Fixed(r.ReferenceUs.Median(), 2) + " us)",
+                        ratio > 0 && ratio <= 1.2});
+  }
 }
 
 // A write empties the cache; the read after it is forwarded and its answer
@@ -432,9 +574,12 @@ void Bench::PrimeCache() {
 }
 
 void Bench::AddLocalGoals(const char* name, const LocalResult& r) {
+  const double ratio = r.FlatOut.Ratio.Median();
+  goals_.push_back({std::string(name) + " answers/s >= 80% of the reference's (alternating)",
+                    Fixed(100 * ratio, 0) + "% (" + Fixed(100 * r.FlatOut.Ratio.Min(), 0) + " to " +
+                        Fixed(100 * r.FlatOut.Ratio.Max(), 0) + "%)",
+                    ratio >= 0.8});
   const double p99 = r.Paced.Clients.PercentileMs(99);
-  goals_.push_back({std::string(name) + " local answers >= 50% of the reference's rate",
-                    Fixed(100 * r.Ratio(), 0) + "%", r.Ratio() >= 0.5});
   goals_.push_back({std::string(name) + " p99 of a local answer < 5 ms (paced)", Fixed(p99, 2) + " ms",
                     !r.Paced.Clients.LatencyUs.empty() && p99 < 5});
   const TickFigures& ticks = r.FlatOut.Ticks;
@@ -460,15 +605,40 @@ void Bench::PortStates() {
                   BytesText(portStates) + " (" + std::to_string(portAnswer.size()) +
                   "-byte answer). The stored answer is served while at most 300 ms old\n"
                   "    (TimerAN asks every 600 ms), else the response cache's (300 ms), else the "
-                  "request goes to the line.\n    The extra 0 tells the clients' frames from the "
-                  "agent's own 0 22 0; the\n    clients' frames are left out of the tick "
-                  "jitter, as one may go out at once, off the tick; while\n    the queue holds "
-                  "client requests, the probes' and the agent's own requests wait behind them.",
+                  "request goes to the line\n    (and the same request from other clients waits "
+                  "for its answer). The extra 0 tells the clients' frames\n    from the agent's "
+                  "own 0 22 0; the clients' frames are left out of the tick jitter, as one may go "
+                  "out\n    at once, off the tick.",
               {portStates}, portAnswer.size(), portAnswer, [] {}, portStates};
   LocalResult rb = RunLocalLoad(rig_, b, o_);
-  PrintPortStateShares(rb.FlatOut, "flat out", portStates);
+  PrintPortStateShares(rb.FlatOut.LastAgent, "flat out (last agent window)", portStates);
   PrintPortStateShares(rb.Paced, "paced", portStates);
   AddLocalGoals("(b)", rb);
+  Clients clients(rig_.Port(), o_.LocalClients, o_.Threads);
+  PortStatesPaced(clients, portStates, portAnswer.size());
+}
+
+// Three runs of the port states paced at the rate the goal names: none may
+// be lost, and the slowest answers must stay within 20 ms.
+void Bench::PortStatesPaced(Clients& clients, const Bytes& request, size_t answerBytes) {
+  const double rate = 1000.0 * o_.LocalClients / o_.PeriodMs;
+  std::printf("  %.0f port-state requests a second (each client every %.0f ms), three runs:\n", rate,
+              o_.PeriodMs);
+  PrintHeader();
+  const LoadPhase paced{{request}, answerBytes, o_.PeriodMs, 3000};
+  const Target agent{rig_.AgentPid(), &rig_, kDefaultIntervalMs, request};
+  bool allMet = true;
+  std::string figures;
+  for (int run = 1; run <= 3; ++run) {
+    Measured m = Measure(clients, paced, agent, o_.Seconds);
+    PrintRow("agent, run " + std::to_string(run), m);
+    const double p99 = m.Clients.PercentileMs(99);
+    allMet = allMet && m.Clients.Lost == 0 && m.Clients.Reconnects == 0 && p99 < 20 &&
+             m.Clients.Answers > 0;
+    figures += (figures.empty() ? "" : ", ") + std::to_string(m.Clients.Lost) + " lost/" + Fixed(p99, 1);
+  }
+  goals_.push_back({"(b) " + Fixed(rate, 0) + "/s paced: none lost, p99 < 20 ms, 3 runs",
+                    figures + " ms", allMet});
 }
 
 void Bench::BillingRecords() {
@@ -478,7 +648,7 @@ void Bench::BillingRecords() {
                   "the record;\n    past the newest record 4 answers the lone 0",
               {{4}, {5}}, 0, oldestRecord};
   LocalResult rc = RunLocalLoad(rig_, c, o_);
-  PrintAnswerSizes(rc.FlatOut.Clients, "agent, flat out");
+  PrintAnswerSizes(rc.FlatOut.LastAgent.Clients, "agent, last flat-out window");
   AddLocalGoals("(c)", rc);
 }
 
@@ -509,6 +679,53 @@ void Bench::ManyClients() {
   PrintRow("agent, " + std::to_string(o_.MemoryClients) + " clients", m);
   goals_.push_back({"(m) resident < 64 MiB with " + std::to_string(o_.MemoryClients) + " clients",
                     Fixed(m.PeakMiB, 1) + " MiB peak (VmHWM)", m.PeakMiB < 64});
+  const bool measured = m.Ticks.Spacings >= kFewestSpacings;
+  goals_.push_back({"(m) tick jitter median < 5 ms, " + std::to_string(o_.MemoryClients) + " clients",
+                    measured ? Fixed(m.Ticks.P50Ms, 0) + " ms (p99 " + Fixed(m.Ticks.P99Ms, 0) + ")"
+                             : "too few frames on the tick (" + std::to_string(m.Ticks.Spacings) + ")",
+                    m.Ticks.P50Ms < 5, measured});
+}
+
+// Clients connecting all at once, as after a restart of the network: how
+// long until every one is connected and answered, and what each costs the
+// agent in memory while connected.
+void Bench::ConnectionBurstAndMemory() {
+  const int count = o_.BurstClients;
+  std::printf("\n(x) %d clients connect at once (%d handshakes in flight), each asks %s once connected\n",
+              count, ConnectionBurst::kInFlight, BytesText(cachedRead_).c_str());
+  PrimeCache();
+  const int64_t before = SampleProcess(rig_.AgentPid()).RssKiB;
+  const MachineSample machineFrom = SampleMachine();
+  ConnectionBurst burst;
+  const BurstFigures agent = burst.Run(rig_.Port(), count, cachedRead_, 60000);
+  const MachineSample machineTo = SampleMachine();
+  const int64_t after = SampleProcess(rig_.AgentPid()).RssKiB;
+  burst.Close();
+  const double perConnection = static_cast<double>(after - before) / count;
+  ReferenceServer reference;
+  std::string error;
+  if (!reference.Start(cachedAnswer_, error)) throw std::runtime_error(error);
+  const BurstFigures ref = burst.Run(reference.Port(), count, cachedRead_, 60000);
+  burst.Close();
+  auto print = [&](const char* who, const BurstFigures& f) {
+    std::printf("  %-10s all connected in %.2f s, all answered in %.2f s, %d failed\n", who,
+                f.ConnectedSeconds, f.AnsweredSeconds, f.Failed);
+  };
+  print("agent:", agent);
+  print("reference:", ref);
+  std::printf("  machine busy %.0f%% of one core, steal %.1f%% during the agent's burst\n",
+              BusyCores(machineFrom, machineTo, static_cast<int>(std::thread::hardware_concurrency())),
+              StealPct(machineFrom, machineTo));
+  std::printf("  agent resident: %.1f MiB before, %.1f MiB with %d connected: %.2f KiB per connection\n",
+              static_cast<double>(before) / kMiB, static_cast<double>(after) / kMiB, count, perConnection);
+  goals_.push_back({"(x) " + std::to_string(count) + " clients connected and answered < 5 s",
+                    Fixed(agent.AnsweredSeconds, 2) + " s (reference " + Fixed(ref.AnsweredSeconds, 2) +
+                        " s), " + std::to_string(agent.Failed) + " failed",
+                    agent.Failed == 0 && agent.AnsweredSeconds < 5});
+  goals_.push_back({"(x) idle resident <= " + Fixed(kIdleMiBBefore, 1) + " MiB (+5%)",
+                    Fixed(idleMiB_, 1) + " MiB", idleMiB_ <= kIdleMiBBefore * kMemoryNoise});
+  goals_.push_back({"(x) per connection <= " + Fixed(kKiBPerConnectionBefore, 2) + " KiB (+5%)",
+                    Fixed(perConnection, 2) + " KiB", perConnection <= kKiBPerConnectionBefore * kMemoryNoise});
 }
 
 void Bench::BusyLine() {
@@ -552,7 +769,8 @@ void Bench::PrintGoals() const {
   if (scraper_)
     std::printf("\nHTTP: %ld pages fetched (last /metrics %ld bytes, / %ld bytes), %ld fetches failed\n",
                 scraper_->Fetched(), scraper_->MetricsBytes(), scraper_->PageBytes(), scraper_->Failed());
-  std::printf("\nGoals (load average now %s)\n", LoadAverage().c_str());
+  std::printf("\nGoals (load average now %s; busy and steal are printed beside each figure above)\n",
+              LoadAverage().c_str());
   for (const Goal& g : goals_)
     std::printf("  %-52s %-42s %s\n", g.Text.c_str(), g.Figure.c_str(),
                 !g.Measured ? "n/a" : g.Pass ? "PASS" : "MISS");
@@ -562,12 +780,14 @@ void Bench::PrintGoals() const {
 int Bench::Run() {
   RaiseFileLimit();
   Start();
+  if (o_.Runs('r')) FixedRates();
   if (o_.Runs('a')) CachedReads();
   if (o_.Runs('b')) PortStates();
   if (o_.Runs('c')) BillingRecords();
   if (o_.Runs('d')) Forwarded();
   if (o_.Runs('m')) ManyClients();
   if (o_.Runs('l')) BusyLine();
+  if (o_.Runs('x')) ConnectionBurstAndMemory();
   // Last: it restarts the agent.
   if (o_.Runs('d')) ForwardedFastTick();
   PrintGoals();

@@ -20,8 +20,8 @@ using std::chrono::duration_cast;
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
-// Handshakes in flight at once: the agent listens with a backlog of 128.
-constexpr int kConnectBatch = 64;
+// Handshakes in flight at once, well within the listen backlog (4096).
+constexpr int kConnectBatch = 256;
 constexpr int kConnectTimeoutMs = 30000;
 // The longest wait for socket events.
 constexpr std::chrono::nanoseconds kIdleWait = milliseconds(5);

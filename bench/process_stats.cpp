@@ -106,8 +106,14 @@ MachineSample SampleMachine() {
   line >> cpu >> user >> nice >> system >> idle >> iowait >> irq >> softirq >> steal;
   MachineSample sample;
   sample.Busy = user + nice + system + irq + softirq + steal;
+  sample.Steal = steal;
   sample.Total = sample.Busy + idle + iowait;
   return sample;
+}
+
+double StealPct(const MachineSample& from, const MachineSample& to) {
+  if (to.Total <= from.Total) return 0;
+  return 100.0 * static_cast<double>(to.Steal - from.Steal) / static_cast<double>(to.Total - from.Total);
 }
 
 double BusyCores(const MachineSample& from, const MachineSample& to, int cores) {

@@ -40,13 +40,17 @@ ProcessSample SampleProcess(pid_t pid);
 // follows. False when the kernel refused.
 bool ResetPeakMemory(pid_t pid);
 
-// Busy and total CPU time of the whole machine, in clock ticks.
+// Busy, stolen and total CPU time of the whole machine, in clock ticks.
+// Steal is time the hypervisor gave this machine's cores to other guests.
 struct MachineSample {
   uint64_t Busy = 0;
+  uint64_t Steal = 0;
   uint64_t Total = 0;
 };
 MachineSample SampleMachine();
 // Busy share of all cores between two samples, in per cent of one core.
 double BusyCores(const MachineSample& from, const MachineSample& to, int cores);
+// Stolen share of all cores' time between two samples, in per cent.
+double StealPct(const MachineSample& from, const MachineSample& to);
 
 std::string LoadAverage();

@@ -14,7 +14,7 @@
 namespace {
 
 // The same backlog as the agent's listener.
-constexpr int kBacklog = 128;
+constexpr int kBacklog = 4096;
 
 [[noreturn]] void Serve(int listener, const Bytes& reply) {
   signal(SIGPIPE, SIG_IGN);

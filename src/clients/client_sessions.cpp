@@ -62,11 +62,17 @@ void TMainForm::TurnedAway(TTurnAway kind, const std::string& tag, const std::st
   ++Metrics.ClientsRefused[kind];
 }
 
-bool TMainForm::ClientOwedAnswer(int handle) const {
-  if (FRequestQueue && FRequestQueue->HasClientRequest(handle)) return true;
-  if (FLinkState != lsWaitClient || !FPendingRequests) return false;
+const TRequestRecord* TMainForm::ClientRequestOnLine() const {
+  if (FLinkState != lsWaitClient || !FPendingRequests) return nullptr;
   const TRequestRecord* inFlight = FPendingRequests->Find(FLastSent.PacketNumber);
-  return inFlight && inFlight->Letter == 'T' && inFlight->Owner == handle;
+  return inFlight && inFlight->Letter == 'T' ? inFlight : nullptr;
+}
+
+bool TMainForm::ClientOwedAnswer(int handle) const {
+  if (FWaitingRequests.Holds(handle)) return true;
+  if (FRequestQueue && FRequestQueue->HasClientRequest(handle)) return true;
+  const TRequestRecord* inFlight = ClientRequestOnLine();
+  return inFlight && inFlight->Owner == handle;
 }
 
 void TMainForm::ServerSocket1ClientEndOfInput(TCustomWinSocket& socket) {
@@ -91,12 +97,12 @@ void TMainForm::FinishHalfClosedClients() {
   }
 }
 
-void TMainForm::ServerSocket1Listen() { StatusBar1->SetSimpleText("OnListen"); }
-void TMainForm::ServerSocket1Accept() { StatusBar1->SetSimpleText("OnAccept"); }
-void TMainForm::ServerSocket1GetSocket() { StatusBar1->SetSimpleText("OnGetSocket"); }
+void TMainForm::ServerSocket1Listen() { SetStatusText("OnListen"); }
+void TMainForm::ServerSocket1Accept() { SetStatusText("OnAccept"); }
+void TMainForm::ServerSocket1GetSocket() { SetStatusText("OnGetSocket"); }
 
 void TMainForm::ServerSocket1ClientConnect(TCustomWinSocket& socket) {
-  StatusBar1->SetSimpleText("OnClientConnect " + socket.RemoteAddress());
+  SetStatusText("OnClientConnect " + socket.RemoteAddress());
   const std::string address = socket.RemoteAddress();
   if (!IPAllow.Allows(address)) {
     TurnedAway(taNotAllowed, ClientTag("<IP:", socket), "address not in IPAllow");
@@ -115,15 +121,17 @@ void TMainForm::ServerSocket1ClientConnect(TCustomWinSocket& socket) {
 }
 
 void TMainForm::ServerSocket1ClientDisconnect(TCustomWinSocket& socket) {
-  StatusBar1->SetSimpleText("OnClientDisconnect " + socket.RemoteAddress());
+  SetStatusText("OnClientDisconnect " + socket.RemoteAddress());
+  // Its request waited for another's answer only: nothing was sent for it.
+  FWaitingRequests.Remove(socket.SocketHandle());
 }
 
 void TMainForm::ServerSocket1ClientWrite(TCustomWinSocket&) {
-  StatusBar1->SetSimpleText("OnClientWrite");
+  SetStatusText("OnClientWrite");
 }
 
 void TMainForm::ServerSocket1ClientError(TCustomWinSocket&, int& errorCode) {
-  StatusBar1->SetSimpleText("OnClientError");
+  SetStatusText("OnClientError");
   errorCode = 0;
 }
 
@@ -153,19 +161,51 @@ void TMainForm::ServerSocket1ClientRead(TCustomWinSocket& socket) {
   if (n <= 0) return;
   ++socket.Requests;
   const uint8_t* request = FReceiveBuffer;
+  // Rendered only for a line that shows it: the request's own, or its
+  // transmission's.
   std::string rendering;
-  if (FData) FData->RenderPacket(TPacketDirection::Request, rendering, request, n, request[0], false);
-  if (TCPIP_In) LogEvent(ClientTag("<IP:", socket), rendering);
+  if (TCPIP_In) {
+    rendering = RenderClientRequest(request, n);
+    LogEvent(ClientTag("<IP:", socket), rendering);
+  }
 
   if (const TClientAnswer local = AnswerLocally(request, n, socket); local != caForwarded) {
     ++Metrics.ClientRequests[local];
     return;
   }
+  ForwardClientRequest(request, n, socket, rendering);
+}
 
+std::string TMainForm::RenderClientRequest(const uint8_t* request, int n) const {
+  std::string rendering;
+  if (FData) FData->RenderPacket(TPacketDirection::Request, rendering, request, n, request[0], false);
+  return rendering;
+}
+
+bool TMainForm::SameRequestUnderway(const uint8_t* request, int n, int owner) const {
+  if (FRequestQueue && FRequestQueue->HasSameClientRequest(request, n, owner)) return true;
+  const TRequestRecord* inFlight = ClientRequestOnLine();
+  return inFlight && inFlight->Length == n &&
+         std::memcmp(inFlight->Data, request, static_cast<size_t>(n)) == 0;
+}
+
+void TMainForm::ForwardClientRequest(const uint8_t* request, int n, TCustomWinSocket& socket,
+                                     const std::string& rendering) {
+  const int owner = socket.SocketHandle();
   if (FLinkState == lsLinkDown || !FRequestQueue) {
     // Nothing goes to the exchange now, and the queue starts afresh after
     // the pause: no answer would come.
-    ClientRequestDropped(socket.SocketHandle(), FLinkDownDrops);
+    ClientRequestDropped(owner, FLinkDownDrops);
+    return;
+  }
+  // A newer request replaces one that waits, as it does a queued one.
+  FWaitingRequests.Remove(owner);
+  // Reads that a stored answer can serve wait for the answer to the same
+  // request already underway: hundreds of clients asking for the port
+  // states at once would otherwise overflow the queue, or each wait their
+  // turn on the line for an answer that came long before.
+  if ((request[0] == 0x00 || request[0] == 0x0E) && SameRequestUnderway(request, n, owner)) {
+    FWaitingRequests.Hold(owner, request, n);
     return;
   }
   // While polling is suspended or stopped nothing goes to the exchange, not
@@ -174,11 +214,11 @@ void TMainForm::ServerSocket1ClientRead(TCustomWinSocket& socket) {
     TRequestRecord record;
     record.Letter = 'T';
     record.Command = request[0];
-    record.Owner = socket.SocketHandle();
+    record.Owner = owner;
     std::memcpy(record.Data, request, static_cast<size_t>(n));
     record.Length = n;
     try {
-      TransmitClientRequest(record, rendering);
+      TransmitClientRequest(record, rendering.empty() ? RenderClientRequest(request, n) : rendering);
       FRequestQueue->NoteClientTransmitted();
       ++Metrics.ClientRequests[caForwarded];
       return;
@@ -189,10 +229,49 @@ void TMainForm::ServerSocket1ClientRead(TCustomWinSocket& socket) {
       LineFailed(e);
     }
   }
-  if (QueueRequest('T', socket.SocketHandle(), request, n))
+  if (QueueRequest('T', owner, request, n))
     ++Metrics.ClientRequests[caForwarded];
   else
-    ClientRequestDropped(socket.SocketHandle(), FQueueFullDrops);
+    ClientRequestDropped(owner, FQueueFullDrops);
+}
+
+void TMainForm::AnswerQueuedReads() {
+  if (!FRequestQueue) return;
+  // A read queued while nothing fresh was stored need not wait its turn on
+  // the line once a fresh answer is: behind other clients' requests and the
+  // agent's own, that turn may come seconds later. It was counted as
+  // forwarded when it was queued.
+  FRequestQueue->RemoveAnsweredClientRequests([this](const TRequestRecord& r) {
+    if (r.Length < 1 || (r.Data[0] != 0x00 && r.Data[0] != 0x0E)) return false;
+    TCustomWinSocket* socket = FindClientSocket(r.Owner);
+    return socket && AnswerLocally(r.Data, r.Length, *socket) != caForwarded;
+  });
+}
+
+void TMainForm::AnswerWaitingClients() {
+  AnswerQueuedReads();
+  if (FWaitingRequests.Empty()) return;
+  FWaitingRequests.Visit([this](const TWaitingRequests::Waiting& w) {
+    TCustomWinSocket* socket = FindClientSocket(w.Owner);
+    if (!socket) return true;
+    const uint8_t* request = w.Request.data();
+    const int n = static_cast<int>(w.Request.size());
+    if (const TClientAnswer local = AnswerLocally(request, n, *socket); local != caForwarded) {
+      ++Metrics.ClientRequests[local];
+      FWaitingRequests.Remove(w.Owner);
+      if (socket->InputEnded && !ClientOwedAnswer(w.Owner)) socket->Finish();
+      return true;
+    }
+    if (SameRequestUnderway(request, n, w.Owner)) return false;
+    // The request it waited for went without an answer that serves it
+    // (dropped, unanswered, or its answer is not kept): it goes itself.
+    FWaitingRequests.Remove(w.Owner);
+    if (QueueRequest('T', w.Owner, request, n))
+      ++Metrics.ClientRequests[caForwarded];
+    else
+      ClientRequestDropped(w.Owner, FQueueFullDrops);
+    return true;
+  });
 }
 
 TClientAnswer TMainForm::AnswerLocally(const uint8_t* request, int n, TCustomWinSocket& socket) {

@@ -1,35 +1,54 @@
 // The event log: the list of lines and the status bar.
-#include <cstdio>
 #include <cstring>
 
 #include "controller/main_form.h"
 #include "platform/application.h"
+#include "platform/console_output.h"
 #include "platform/ini_file.h"
 
 namespace {
 constexpr int kMaxLogLines = 500;
+// Console lines held for the end of the loop's pass at most: past this
+// they are written at once.
+constexpr size_t kConsoleHoldBytes = 64 * 1024;
 
-// "hh:mm:ss.t", written digit by digit: there is a line for every client
-// request, and a formatted print cost more than the rest of the line.
-std::string LogTimeText(TDateTime now) {
-  TimeOfDay t = DecodeTime(now);
-  std::string text = "00:00:00.0";
-  auto twoDigits = [&text](size_t at, int value) {
-    text[at] = static_cast<char>('0' + value / 10 % 10);
-    text[at + 1] = static_cast<char>('0' + value % 10);
-  };
-  twoDigits(0, t.Hour);
-  twoDigits(3, t.Minute);
-  twoDigits(6, t.Second);
-  text[9] = static_cast<char>('0' + t.Millisecond / 100);
-  return text;
-}
 // The journal reads a "<n>" in front of a line as its priority.
-std::string JournalPriority(const std::string& tag) { return tag == "!Err" ? "<3>" : "<6>"; }
+const char* JournalPriority(const std::string& tag) { return tag == "!Err" ? "<3>" : "<6>"; }
 }  // namespace
 
 void TMainForm::ShowStatus(const std::string& tag, const std::string& text) {
-  StatusBar1->SetSimpleText(tag + "     " + text);
+  FPendingStatus.assign(tag).append("     ").append(text);
+  StatusChanged();
+}
+
+void TMainForm::SetStatusText(const std::string& text) {
+  FPendingStatus = text;
+  StatusChanged();
+}
+
+void TMainForm::StatusChanged() {
+  // A busy client service changes the status for every request; only the
+  // latest text of a pass of the loop can ever be seen.
+  statusPending_ = true;
+  PostEndOfPass();
+}
+
+void TMainForm::PostEndOfPass() {
+  if (endOfPassPosted_) return;
+  endOfPassPosted_ = true;
+  Application->Backend().AtEndOfPass([this, alive = alive_] {
+    if (!*alive) return;
+    endOfPassPosted_ = false;
+    EndOfPass();
+  });
+}
+
+void TMainForm::EndOfPass() {
+  if (statusPending_) {
+    statusPending_ = false;
+    StatusBar1->SetSimpleText(FPendingStatus);
+  }
+  FlushConsole();
 }
 
 void TMainForm::LogEvent(const std::string& tag, const std::string& text) {
@@ -47,9 +66,12 @@ void TMainForm::SayFoldedRepeats() {
 }
 
 void TMainForm::AppendLogLine(const std::string& tag, const std::string& text) {
-  std::string line = LogTimeText(Application->Now()) + "  " + tag + " " + text;
+  std::string line;
+  line.reserve(12 + tag.size() + 1 + text.size());
+  line.append(FLogTimeText.Of(Application->Now())).append("  ").append(tag).append(" ").append(text);
+  if (options_.ConsoleEcho) EchoToConsole(tag, line);
   bool following = ListBox1->ItemIndex() == ListBox1->Count() - 1;
-  ListBox1->AddItem(line);
+  ListBox1->AddItem(std::move(line));
   if (following) ListBox1->SetItemIndex(ListBox1->Count() - 1);
   if (ListBox1->Count() > kMaxLogLines) {
     int selected = ListBox1->ItemIndex();
@@ -57,29 +79,21 @@ void TMainForm::AppendLogLine(const std::string& tag, const std::string& text) {
     ListBox1->DeleteItem(0);
     ListBox1->SetItemIndex(selected - 1);
   }
-  if (options_.ConsoleEcho) EchoToConsole(options_.RunAsService ? JournalPriority(tag) + line : line);
 }
 
-void TMainForm::EchoToConsole(const std::string& line) {
-  const bool echoed = std::fwrite(line.data(), 1, line.size(), stdout) == line.size() &&
-                      std::fputc('\n', stdout) != EOF;
-  if (!echoed) {
-    StopConsoleEcho();
-    return;
-  }
-  // Flushed once a pass of the message loop rather than once a line: a
+void TMainForm::EchoToConsole(const std::string& tag, const std::string& line) {
+  // Written once a pass of the message loop rather than once a line: a
   // busy client service writes a line or two for every request.
-  if (consoleFlushPosted_) return;
-  consoleFlushPosted_ = true;
-  Application->Backend().Post([this, alive = alive_] {
-    if (!*alive) return;
-    consoleFlushPosted_ = false;
-    FlushConsole();
-  });
+  if (options_.RunAsService) consoleHeld_.append(JournalPriority(tag));
+  consoleHeld_.append(line).push_back('\n');
+  if (consoleHeld_.size() >= kConsoleHoldBytes) FlushConsole();
+  else PostEndOfPass();
 }
 
 void TMainForm::FlushConsole() {
-  if (options_.ConsoleEcho && std::fflush(stdout) != 0) StopConsoleEcho();
+  if (consoleHeld_.empty()) return;
+  if (options_.ConsoleEcho && !WriteStandardOutput(consoleHeld_)) StopConsoleEcho();
+  consoleHeld_.clear();
 }
 
 void TMainForm::StopConsoleEcho() {

@@ -11,6 +11,7 @@
 
 #include "clients/address_filter.h"
 #include "clients/response_cache.h"
+#include "clients/waiting_requests.h"
 #include "controller/agent_metrics.h"
 #include "codec/data.h"
 #include "controller/billing_list.h"
@@ -22,6 +23,7 @@
 #include "language/text_numbers.h"
 #include "log/failure_episode.h"
 #include "log/log_fold.h"
+#include "log/log_time_text.h"
 #include "link/commpax.h"
 #include "mail/mail602.h"
 #include "mail/relay_slots.h"
@@ -80,7 +82,11 @@ class TMainForm : public TForm {
 
   // Event log.
   void LogEvent(const std::string& tag, const std::string& text);
+  // The status bar shows the latest text of a pass of the message loop:
+  // it is set once, at the end of the pass (a test runs the pending
+  // messages before it looks).
   void ShowStatus(const std::string& tag, const std::string& text);
+  void SetStatusText(const std::string& text);
   // Writes one key; a failure is reported as SettingsSaved does.
   bool WriteIniString(const std::string& section, const std::string& key, const std::string& value);
   // After a save through ini: false, and the user told once with the file
@@ -177,8 +183,11 @@ class TMainForm : public TForm {
   void ServerSocket1ClientError(TCustomWinSocket& socket, int& errorCode);
   void ServerSocket1ClientRead(TCustomWinSocket& socket);
   void ServerSocket1ClientEndOfInput(TCustomWinSocket& socket);
-  // Whether a forwarded request of the client is queued or on the line.
+  // Whether a forwarded request of the client is queued, on the line or
+  // waiting for the same request's answer.
   bool ClientOwedAnswer(int handle) const;
+  // Clients waiting for the answer to the same request as another's.
+  const TWaitingRequests& WaitingRequests() const { return FWaitingRequests; }
   bool AnswerAnRequest(const uint8_t* request, int n, TCustomWinSocket& socket);
   bool AnswerSwRequest(const uint8_t* request, int n, TCustomWinSocket& socket);
   bool AnswerBillingRequest(const uint8_t* request, int n, TCustomWinSocket& socket);
@@ -311,6 +320,7 @@ class TMainForm : public TForm {
   TLossEpisode FIdleClosed;
   // Clients that ended their input and still await a forwarded answer.
   std::set<int> FHalfClosed;
+  TWaitingRequests FWaitingRequests;
 
   // --- polling cycle ---
   int FLinkState = lsIdle;
@@ -360,6 +370,19 @@ class TMainForm : public TForm {
   void AllocateCache();
   void BindServerSocketEvents();
   void TransmitClientRequest(const TRequestRecord& record, const std::string& rendering);
+  std::string RenderClientRequest(const uint8_t* request, int n) const;
+  void ForwardClientRequest(const uint8_t* request, int n, TCustomWinSocket& socket,
+                            const std::string& rendering);
+  // The client request on the line, or nullptr.
+  const TRequestRecord* ClientRequestOnLine() const;
+  // Whether the same request (its bytes exactly) is queued for another
+  // client or on the line, so that its answer will serve this one too.
+  bool SameRequestUnderway(const uint8_t* request, int n, int owner) const;
+  // Serves the waiting clients that a stored answer can serve now; one
+  // whose request is no longer underway takes its place in the queue.
+  void AnswerWaitingClients();
+  // Answers the queued client reads that a stored answer can serve now.
+  void AnswerQueuedReads();
   // Sends one answer whole; false when the client was dropped for it.
   bool SendToClient(TCustomWinSocket& socket, const uint8_t* bytes, int n);
   void LogToClient(TCustomWinSocket& socket, const std::string& text);
@@ -413,16 +436,25 @@ class TMainForm : public TForm {
 
   void AppendLogLine(const std::string& tag, const std::string& text);
   void SayFoldedRepeats();
-  void EchoToConsole(const std::string& line);
+  void EchoToConsole(const std::string& tag, const std::string& line);
   void FlushConsole();
   void StopConsoleEcho();
+  void StatusChanged();
+  // What waits for the end of the loop's pass: the status text and the
+  // console lines.
+  void PostEndOfPass();
+  void EndOfPass();
 
   TMainFormOptions options_;
   // What the library posts its commands through, and the codec's feed.
   TDeskWindow FDeskWindow{};
   std::unique_ptr<TDeskCodecBridge> FDeskBridge;
-  bool consoleFlushPosted_ = false;
+  bool endOfPassPosted_ = false;
+  bool statusPending_ = false;
+  std::string FPendingStatus;
+  std::string consoleHeld_;
   TLogFold FLogFold;
+  TLogTimeText FLogTimeText;
   // Cleared when the form goes, for messages posted before.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   TReopenBackoff FReopenBackoff;

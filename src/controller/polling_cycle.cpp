@@ -20,6 +20,7 @@ void TMainForm::ClearRequestQueue() {
 
 void TMainForm::DropClientRequests(TLossEpisode& episode) {
   for (int owner : FRequestQueue->RemoveClientRequests()) ClientRequestDropped(owner, episode);
+  for (int owner : FWaitingRequests.TakeOwners()) ClientRequestDropped(owner, episode);
 }
 
 void TMainForm::ClientRequestDropped(int owner, TLossEpisode& episode) {
@@ -94,6 +95,7 @@ void TMainForm::AdvanceWait() {
     case lsIdle:
       if (!FDeskActive) CheckAnTimeOut();
       CheckSwTimeOut();
+      AnswerWaitingClients();
       if (FRequestQueue && !FRequestQueue->Empty()) DispatchHead();
       break;
     case lsWaitReply:

@@ -84,10 +84,10 @@ void TMainForm::ChangePort(const std::string& portString) {
   // but used now all the same.
   WriteIniString("Set", "Port", portString);
   if (!ReopenLink(portString)) {
-    StatusBar1->SetSimpleText(Text(txSerialSelection));
+    SetStatusText(Text(txSerialSelection));
     return;
   }
-  StatusBar1->SetSimpleText("");
+  SetStatusText("");
   RestartCycle();
 }
 

@@ -41,6 +41,21 @@ bool TRequestQueue::Queue(char letter, int owner, const uint8_t* bytes, int leng
   return true;
 }
 
+bool TRequestQueue::HasSameClientRequest(const uint8_t* bytes, int length, int exceptOwner) const {
+  for (const auto& e : entries_) {
+    const TRequestRecord* r = e.Record.get();
+    if (r && r->Owner != exceptOwner && r->Length == length &&
+        std::memcmp(r->Data, bytes, static_cast<size_t>(length)) == 0)
+      return true;
+  }
+  return false;
+}
+
+void TRequestQueue::RemoveAnsweredClientRequests(
+    const std::function<bool(const TRequestRecord&)>& answered) {
+  std::erase_if(entries_, [&](const Entry& e) { return e.Record && answered(*e.Record); });
+}
+
 int TRequestQueue::FirstIndex(bool client) const {
   for (size_t i = 0; i < entries_.size(); ++i)
     if ((entries_[i].Letter() == 'T') == client) return static_cast<int>(i);

@@ -44,6 +44,12 @@ class TRequestQueue {
   // Removes every client request; returns their owners.
   std::vector<int> RemoveClientRequests();
   bool HasClientRequest(int owner) const { return IndexOf("T" + std::to_string(owner)) >= 0; }
+  // Whether another client's request of exactly these bytes is queued.
+  bool HasSameClientRequest(const uint8_t* bytes, int length, int exceptOwner) const;
+  // Offers each queued client request to answered, in order, and removes
+  // those it answered (returned true for). answered must not change the
+  // queue.
+  void RemoveAnsweredClientRequests(const std::function<bool(const TRequestRecord&)>& answered);
   bool Empty() const { return entries_.empty(); }
   int Count() const { return static_cast<int>(entries_.size()); }
   // The entry to transmit next: the head, but after a client's request an

@@ -44,6 +44,8 @@ void TMainForm::CommPax1RxPacket(TCommPax&, int count, const uint8_t* data) {
   FLinkState = lsIdle;
   if (FCacheSize != 0 && IsCacheable(request->Letter))
     StoreAnswer(request->Data, request->Length, count - 1, data + 1);
+  // The answer, kept, may be the one clients wait for.
+  AnswerWaitingClients();
 }
 
 void TMainForm::CommPax1RxChr(TCommPax&, uint8_t chr) {

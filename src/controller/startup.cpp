@@ -205,7 +205,7 @@ void TMainForm::OpenServerSocket() {
     LogEvent("-OK-", Text(txServerOpened));
   } catch (const ESocketError& e) {
     std::string status = Text(txServerErrorStatus) + e.what();
-    StatusBar1->SetSimpleText(status);
+    SetStatusText(status);
     LogEvent("!Err", Text(txServerFailed) + " (port " + std::to_string(ServerSocket1.Port) + ": " + e.what() + ")");
     if (options_.RunAsService) ReportToEventLog(status, TEventType::Error);
   }
@@ -230,7 +230,7 @@ void TMainForm::OpenSerialPort() {
 
 void TMainForm::ReportSerialOpenFailure(const std::string& reason) {
   std::string status = Text(txSerialFailed) + EchoedText(FPortSettings) + " (" + reason + ")";
-  StatusBar1->SetSimpleText(status);
+  SetStatusText(status);
   LogEvent("!Err", status);
   if (options_.RunAsService) ReportToEventLog(status, TEventType::Error);
 }

@@ -61,6 +61,10 @@ class IBackend {
   virtual void StopTimer(int id) = 0;
   // Thread-safe: runs fn on the main thread, in posting order.
   virtual void Post(std::function<void()> fn) = 0;
+  // Main thread only: runs fn once the loop has handled the events at hand,
+  // before it waits for more. For work that gathers what a pass changed;
+  // unlike Post it does not wake the loop (two system calls a pass).
+  virtual void AtEndOfPass(std::function<void()> fn) = 0;
 
   // Opens a serial device by its system path; nullptr with error set
   // (errno) when it cannot be opened.

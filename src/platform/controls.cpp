@@ -1,7 +1,7 @@
 #include "platform/controls.h"
 
-void TListBox::AddItem(const std::string& line) {
-  items_.push_back(line);
+void TListBox::AddItem(std::string line) {
+  items_.push_back(std::move(line));
   Changed(TChange::ItemAdded, Count() - 1);
 }
 

@@ -17,7 +17,7 @@ class TListBox : public TControl {
   int Count() const { return static_cast<int>(items_.size()); }
   const std::string& Item(int i) const { return items_[static_cast<size_t>(i)]; }
   const std::deque<std::string>& Items() const { return items_; }
-  void AddItem(const std::string& line);
+  void AddItem(std::string line);
   void DeleteItem(int index);
   void Clear();
   // -1 when nothing is selected.

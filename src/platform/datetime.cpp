@@ -2,10 +2,14 @@
 
 #include <cmath>
 
-TimeOfDay DecodeTime(TDateTime value) {
+int64_t MillisecondOfDay(TDateTime value) {
   double fraction = value - std::floor(value);
   auto ms = static_cast<int64_t>(std::llround(fraction * kMsPerDay));
-  if (ms >= 86400000) ms = 86399999;
+  return ms >= 86400000 ? 86399999 : ms;
+}
+
+TimeOfDay DecodeTime(TDateTime value) {
+  const int64_t ms = MillisecondOfDay(value);
   TimeOfDay t;
   t.Millisecond = static_cast<int>(ms % 1000);
   t.Second = static_cast<int>(ms / 1000 % 60);

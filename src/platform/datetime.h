@@ -14,6 +14,8 @@ struct TimeOfDay {
 
 // Splits the fraction of a day into its parts (rounded to the millisecond).
 TimeOfDay DecodeTime(TDateTime value);
+// The millisecond of the day DecodeTime splits, 0 to 86399999.
+int64_t MillisecondOfDay(TDateTime value);
 // Days since 30 Dec 1899 for a civil date (proleptic Gregorian).
 TDateTime EncodeDate(int year, int month, int day);
 TDateTime EncodeTime(int hour, int minute, int second, int millisecond);

@@ -4,22 +4,29 @@
 #include <ctime>
 
 namespace {
-// The second of the wall clock at which the zone was last read.
-time_t zoneReadAt = -1;
+// The second of the wall clock last converted to local time, and its date
+// and time of day: within a second only the milliseconds change, and the
+// conversion cost more than everything else of a log line's time.
+time_t convertedSecond = -1;
+TDateTime convertedDate = 0;
+int convertedHour = 0, convertedMinute = 0, convertedSecondOfMinute = 0;
 }  // namespace
 
 TDateTime LocalNow() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  if (now.tv_sec != zoneReadAt) {
+  if (now.tv_sec != convertedSecond) {
     tzset();
-    zoneReadAt = now.tv_sec;
+    std::tm local{};
+    localtime_r(&now.tv_sec, &local);
+    convertedDate = EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    convertedHour = local.tm_hour;
+    convertedMinute = local.tm_min;
+    convertedSecondOfMinute = local.tm_sec;
+    convertedSecond = now.tv_sec;
   }
-  std::tm local{};
-  localtime_r(&now.tv_sec, &local);
-  return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
-         EncodeTime(local.tm_hour, local.tm_min, local.tm_sec,
-                    static_cast<int>(now.tv_nsec / 1000000));
+  return convertedDate + EncodeTime(convertedHour, convertedMinute, convertedSecondOfMinute,
+                                    static_cast<int>(now.tv_nsec / 1000000));
 }
 
 int64_t MonotonicNowMs() {

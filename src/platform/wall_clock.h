@@ -5,8 +5,9 @@
 #include "platform/datetime.h"
 
 // Now in local time. The time zone is read again (it may change while the
-// program runs) at most once per second of the wall clock, not for every
-// time stamp: reading it looks at the zone file each time.
+// program runs) and the conversion to local time made at most once per
+// second of the wall clock, not for every time stamp: reading the zone
+// looks at the zone file each time.
 TDateTime LocalNow();
 // Milliseconds of CLOCK_MONOTONIC.
 int64_t MonotonicNowMs();

@@ -366,3 +366,101 @@ TEST_F(ClientService, WithoutACacheEveryReadGoesToTheExchange) {
   Ask(*a, {0, 30, 1});
   EXPECT_EQ(Forwarded().size(), 2u);
 }
+
+// More clients than the queue holds ask for the port states while the
+// stored ones are stale: one request goes to the exchange, the others
+// wait for its answer outside the queue, and every client is answered and
+// stays connected, with the cache (its answer serves them) and without it
+// (the agent's own port-state poll does).
+TEST_F(ClientService, ACrowdAskingTheSameIsAnsweredWithoutOverflowingTheQueue) {
+  struct Case {
+    const char* Settings;
+    size_t MostFrames;  // on the line before everyone had the answer
+  };
+  const Case cases[] = {{"", 1}, {"MaxCache=0\r\n", 12}};
+  const Bytes portStates{0, 0x16, 0}, answer{0, 22, 0, 5};
+  const int crowd = TRequestQueue::kMaxEntries + 50;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.Settings);
+    StartIdle(k.Settings);
+    std::vector<std::shared_ptr<VirtualClient>> clients;
+    for (int i = 0; i < crowd; ++i) clients.push_back(Connect());
+    for (auto& c : clients) Ask(*c, portStates);
+    EXPECT_EQ(Forwarded(), std::vector<Bytes>{portStates});
+    EXPECT_EQ(form_->WaitingRequests().Count(), crowd - 1);
+    EXPECT_TRUE(form_->RequestQueue()->Empty());
+    // Each frame on the line is answered, within the next tick, until the
+    // crowd has its answers; a second's ticks at most.
+    size_t answered = sentBefore_;
+    for (int tick = 0; tick < 10 && !form_->WaitingRequests().Empty(); ++tick) {
+      for (; answered < frames_.size(); answered = frames_.size()) Answer(answer);
+      Advance(100);
+    }
+    for (; answered < frames_.size(); answered = frames_.size()) Answer(answer);
+    int served = 0, connected = 0;
+    for (auto& c : clients) {
+      served += c->TakeReceived() == answer;
+      connected += c->Connected();
+    }
+    EXPECT_EQ(served, crowd);
+    EXPECT_EQ(connected, crowd) << "nobody dropped for a full queue";
+    EXPECT_LE(Forwarded().size(), k.MostFrames);
+    EXPECT_TRUE(form_->WaitingRequests().Empty());
+    TearDown();
+    SetUp();
+  }
+}
+
+// A waiting client is one the agent owes an answer: it takes the place of
+// the request it waited for when that one goes unanswered, a newer request
+// of its own replaces it, and when the link fails its connection ends.
+TEST_F(ClientService, AWaitingRequestIsOwedLikeAQueuedOne) {
+  StartIdle("MaxCache=0\r\n");
+  const Bytes read{0, 30, 1};
+  auto leader = Connect();
+  auto a = Connect();
+  auto b = Connect();
+  Ask(*leader, read);
+  Ask(*a, read);
+  Ask(*b, read);
+  ASSERT_EQ(form_->WaitingRequests().Count(), 2);
+  Ask(*b, {0, 30, 2});
+  EXPECT_EQ(form_->WaitingRequests().Count(), 1) << "b's newer request replaced its waiting one";
+  EXPECT_EQ(form_->RequestQueue()->Keys(), std::vector<std::string>{"T1002"});
+
+  Advance(100 * form_->MaxTick);  // the exchange never answers the leader
+  EXPECT_EQ(Forwarded(), std::vector<Bytes>{read});
+  Advance(100);
+  EXPECT_EQ(Forwarded(), (std::vector<Bytes>{read, {0, 30, 2}}));
+  EXPECT_TRUE(form_->WaitingRequests().Empty());
+  EXPECT_EQ(form_->RequestQueue()->Keys(), std::vector<std::string>{"T1001"})
+      << "a took the unanswered leader's place";
+
+  auto c = Connect();
+  Ask(*c, read);  // waits behind a's
+  ASSERT_EQ(form_->WaitingRequests().Count(), 1);
+  form_->ClearRequestQueue();
+  EXPECT_FALSE(c->Connected()) << "no answer is coming: told by the end of its connection";
+  EXPECT_TRUE(form_->WaitingRequests().Empty());
+}
+
+// A read that had to be queued behind others is answered as soon as a
+// fresh stored answer serves it, rather than when its turn on the line
+// comes.
+TEST_F(ClientService, AQueuedReadIsAnsweredOnceAFreshAnswerServesIt) {
+  StartIdle();
+  auto p = Connect();
+  auto q = Connect();
+  auto r = Connect();
+  Ask(*p, {0, 30, 1});     // on the line
+  Ask(*q, {0, 31, 1});     // queued
+  Ask(*r, {0, 0x16, 0});   // nothing stored yet: queued too
+  ASSERT_EQ(form_->RequestQueue()->Keys(), (std::vector<std::string>{"T1001", "T1002"}));
+  const Bytes states{0, 22, 0, 9};
+  form_->FData->FAnData.Keep(states.data(), static_cast<int>(states.size()), Application->Now(),
+                             Application->MonotonicMs());
+  Answer({0, 30, 1, 1});
+  EXPECT_EQ(r->TakeReceived(), states);
+  EXPECT_EQ(form_->RequestQueue()->Keys(), std::vector<std::string>{"T1001"});
+  EXPECT_EQ(Forwarded(), std::vector<Bytes>{Bytes({0, 30, 1})});
+}

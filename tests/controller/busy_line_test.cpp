@@ -107,7 +107,9 @@ TEST_F(BusyLine, AFullQueuePushesOutClientsNeverTheAgentsOwnLetters) {
   form_->QueueRequest('U');
   form_->QueueRequest('X');
   auto clients = ConnectMany(TRequestQueue::kMaxEntries);
-  for (auto& c : clients) Ask(*c, {0, 25, 3});
+  // Each a different read: the same one would wait for the first's answer
+  // outside the queue.
+  for (size_t i = 0; i < clients.size(); ++i) Ask(*clients[i], {0, 25, static_cast<uint8_t>(i)});
   const auto keys = form_->RequestQueue()->Keys();
   ASSERT_EQ(static_cast<int>(keys.size()), TRequestQueue::kMaxEntries);
   EXPECT_EQ(keys[0], "U");

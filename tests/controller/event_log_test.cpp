@@ -23,6 +23,7 @@ class EventLog : public AgentFixture {
 TEST_F(EventLog, LineIsTimeTenthsTwoBlanksTagBlankText) {
   backend_.StartTime = EncodeDate(2026, 12, 11) + EncodeTime(14, 5, 7, 384);
   form_->LogEvent("<COM", "Configuration record");
+  backend_.RunPending();  // the pass of the loop ends
   EXPECT_EQ(List().Item(0), "14:05:07.3  <COM Configuration record");
   EXPECT_EQ(form_->StatusBar1->SimpleText(), "<COM     Configuration record");
 }
@@ -44,6 +45,51 @@ TEST_F(EventLog, TimeHasTwoDigitsForEachPartAndTheTenthsCutShort) {
     form_->LogEvent("<COM", "x");
     EXPECT_EQ(List().Item(0), c.line);
   }
+}
+
+// The time of day is formatted once a tenth of a second; each line still
+// carries the tenth it was written in.
+TEST_F(EventLog, EachLineHasTheTenthOfItsOwnTime) {
+  backend_.StartTime = EncodeDate(2026, 12, 11) + EncodeTime(23, 59, 59, 850) -
+                       static_cast<double>(backend_.ElapsedMs()) / kMsPerDay;
+  const struct {
+    int AdvanceMs;
+    const char* Time;
+  } steps[] = {{0, "23:59:59.8"}, {49, "23:59:59.8"}, {1, "23:59:59.9"},
+               {99, "23:59:59.9"}, {1, "00:00:00.0"}, {250, "00:00:00.2"}};
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    backend_.AdvanceMs(steps[i].AdvanceMs);
+    form_->LogEvent("<COM", "step " + std::to_string(i));
+    EXPECT_EQ(List().Item(List().Count() - 1).substr(0, 10), steps[i].Time) << "step " << i;
+  }
+}
+
+namespace {
+struct CountChanges : IComponentObserver {
+  int Texts = 0;
+  void ComponentChanged(TComponent&, TChange change, int) override { Texts += change == TChange::Text; }
+};
+}  // namespace
+
+// However many events a pass of the message loop has, the status bar is
+// set once, with the latest.
+TEST_F(EventLog, TheStatusBarTakesTheLatestTextOnceAPass) {
+  backend_.RunPending();
+  const std::string before = form_->StatusBar1->SimpleText();
+  CountChanges changes;
+  form_->StatusBar1->Observer = &changes;
+  form_->LogEvent("<COM", "first");
+  form_->SetStatusText("OnClientWrite");
+  form_->ShowStatus("<LOC", "last");
+  EXPECT_EQ(form_->StatusBar1->SimpleText(), before) << "not while the pass goes on";
+  backend_.RunPending();
+  EXPECT_EQ(form_->StatusBar1->SimpleText(), "<LOC     last");
+  EXPECT_EQ(changes.Texts, 1);
+  form_->LogEvent("<COM", "next pass");
+  backend_.RunPending();
+  EXPECT_EQ(form_->StatusBar1->SimpleText(), "<COM     next pass");
+  EXPECT_EQ(changes.Texts, 2);
+  form_->StatusBar1->Observer = nullptr;
 }
 
 TEST_F(EventLog, FirstLineIsSelectedAndTheListFollowsItsEnd) {
@@ -88,6 +134,7 @@ TEST_F(EventLog, HoldsAtMost500LinesAndKeepsTheSelectedLine) {
 
 TEST_F(EventLog, ShowStatusWritesNoListLine) {
   form_->ShowStatus("<LOC", "Port state table");
+  backend_.RunPending();
   EXPECT_EQ(List().Count(), 0);
   EXPECT_EQ(form_->StatusBar1->SimpleText(), "<LOC     Port state table");
 }
@@ -125,4 +172,33 @@ TEST_F(EventLog, ConsoleEchoStopsWhenStandardOutputFails) {
   close(openPipe[0]);
   EXPECT_LE(n, 0) << std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
   EXPECT_EQ(List().Count(), 2);
+}
+
+// A console agent writes the lines of a pass of the message loop together,
+// in their order, once the pass ends.
+TEST_F(EventLog, ConsoleLinesOfAPassAreWrittenTogetherWhenItEnds) {
+  form_.reset();
+  form_ = std::make_unique<TMainForm>(TMainFormOptions{.ConsoleEcho = true});
+  std::fflush(stdout);
+  const int savedStdout = dup(1);
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  fcntl(out[0], F_SETFL, O_NONBLOCK);
+  dup2(out[1], 1);
+  close(out[1]);
+  char buf[4096];
+  for (const char* text : {"one", "two", "three"}) form_->LogEvent("<COM", text);
+  const ssize_t during = read(out[0], buf, sizeof buf);
+  backend_.RunPending();
+  const ssize_t after = read(out[0], buf, sizeof buf);
+  dup2(savedStdout, 1);
+  close(savedStdout);
+  close(out[0]);
+  EXPECT_LE(during, 0) << "nothing while the pass goes on";
+  ASSERT_GT(after, 0);
+  const std::string written(buf, static_cast<size_t>(after));
+  std::string expected;
+  for (int i = 0; i < List().Count(); ++i) expected += List().Item(i) + "\n";
+  EXPECT_EQ(written, expected);
+  EXPECT_EQ(List().Count(), 3);
 }

@@ -39,6 +39,7 @@ TEST_F(PortMenu, ChoosingCom4SavesAtOnceReopensAndStartsTheCycleAfresh) {
   EXPECT_EQ(SavedPort(), "COM4:19200,N,8,1");
   EXPECT_FALSE(line_->Open);
   EXPECT_TRUE(backend_.SerialLine("/dev/ttyS3").Open);
+  backend_.RunPending();
   EXPECT_EQ(form_->StatusBar1->SimpleText(), "");
   EXPECT_FALSE(form_->TimerMSG.Enabled());
   EXPECT_FALSE(form_->TimerSMS.Enabled());
@@ -90,6 +91,7 @@ TEST_F(PortMenu, CancelOrNoChoiceChangesNothing) {
 TEST_F(PortMenu, APortThatWillNotOpenShowsText134AndStaysClosed) {
   auto queueBefore = form_->RequestQueue()->Keys();
   Choose(2);  // COM 3: no line behind it
+  backend_.RunPending();
   EXPECT_EQ(form_->StatusBar1->SimpleText(), "The serial port could not be opened");
   EXPECT_FALSE(form_->CommPax1->Enabled());
   EXPECT_FALSE(line_->Open);

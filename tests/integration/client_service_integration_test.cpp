@@ -176,3 +176,28 @@ TEST_F(ClientServiceIntegration, IPBindAndIPAllowDecideWhereAndWhoConnects) {
   EXPECT_TRUE(c.ClosedByPeer());
   EXPECT_TRUE(AgentLogs("<IP:127.0.0.1:1000 connection refused")) << AgentOutput();
 }
+
+// Hundreds of clients ask for the port states at the same moment, again and
+// again, with no stored answer fresh enough (the agent's own polling is set
+// too slow to help): every request is answered, and no client is dropped.
+TEST_F(ClientServiceIntegration, ACrowdAskingForPortStatesAtOnceIsAnsweredInFull) {
+  StartBoth("[Timer]\r\nANInterval=100000\r\n");
+  const Bytes portStates{0, 22, 0};
+  // One read on loopback takes the whole answer.
+  const size_t size = AskOnce(portStates, 1).size();
+  ASSERT_GT(size, 3u);
+
+  constexpr int kClients = 300, kRounds = 5;
+  std::vector<std::unique_ptr<TcpClient>> clients;
+  for (int i = 0; i < kClients; ++i) clients.push_back(std::make_unique<TcpClient>(tcpPort_));
+  for (int round = 0; round < kRounds; ++round) {
+    // Past the 300 ms the answer of the round before is served for.
+    std::this_thread::sleep_for(400ms);
+    for (auto& c : clients) ASSERT_TRUE(c->Send(portStates));
+    int answered = 0;
+    for (auto& c : clients) answered += c->Receive(size, 3s).size() == size;
+    ASSERT_EQ(answered, kClients) << "round " << round << "\n" << AgentOutput().substr(0, 4000);
+  }
+  EXPECT_EQ(CountOf(AgentOutput(), "client requests dropped"), 0);
+  EXPECT_TRUE(agent_->Running());
+}

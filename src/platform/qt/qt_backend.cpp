@@ -1,5 +1,6 @@
 #include "platform/qt/qt_backend.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCursor>
 #include <QFileDialog>
@@ -130,6 +131,27 @@ void QtBackend::StopTimer(int id) {
 
 void QtBackend::Post(std::function<void()> fn) {
   QMetaObject::invokeMethod(app_.get(), std::move(fn), Qt::QueuedConnection);
+}
+
+void QtBackend::AtEndOfPass(std::function<void()> fn) {
+  if (!endOfPassHooked_) {
+    auto* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher) {
+      Post(std::move(fn));
+      return;
+    }
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] { RunEndOfPass(); });
+    endOfPassHooked_ = true;
+  }
+  endOfPass_.push_back(std::move(fn));
+}
+
+void QtBackend::RunEndOfPass() {
+  if (endOfPass_.empty()) return;
+  // What these queue runs at the end of the next pass.
+  std::vector<std::function<void()>> due;
+  due.swap(endOfPass_);
+  for (auto& fn : due) fn();
 }
 
 std::unique_ptr<ISerialDevice> QtBackend::OpenSerial(const std::string& path, int& error) {

@@ -4,6 +4,7 @@
 // With widgets off (no display, or "/console") only Qt Core and Network run.
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/wall_clock.h"
@@ -30,6 +31,7 @@ class QtBackend final : public IBackend {
   int StartTimer(int intervalMs, std::function<void()> onTimer) override;
   void StopTimer(int id) override;
   void Post(std::function<void()> fn) override;
+  void AtEndOfPass(std::function<void()> fn) override;
   std::unique_ptr<ISerialDevice> OpenSerial(const std::string& path, int& error) override;
   std::vector<std::string> SerialDevices() override;
   std::unique_ptr<IServerListener> Listen(const std::string& bindAddress, int port,
@@ -59,6 +61,10 @@ class QtBackend final : public IBackend {
   std::function<void(int signal)> terminateHandler_;
   std::unique_ptr<class QSocketNotifier> signalNotifier_;
   std::unique_ptr<IServiceManager> services_;
+  // Run when the event dispatcher is about to wait for events.
+  std::vector<std::function<void()>> endOfPass_;
+  bool endOfPassHooked_ = false;
+  void RunEndOfPass();
 };
 
 // True when a display server answers: the X server DISPLAY names accepts a

@@ -89,6 +89,8 @@ class VirtualBackend final : public IBackend {
   int StartTimer(int intervalMs, std::function<void()> onTimer) override;
   void StopTimer(int id) override;
   void Post(std::function<void()> fn) override;
+  // Runs with the posted functions: RunPending ends the pass.
+  void AtEndOfPass(std::function<void()> fn) override { Post(std::move(fn)); }
   std::unique_ptr<ISerialDevice> OpenSerial(const std::string& path, int& error) override;
   std::vector<std::string> SerialDevices() override { return SerialDevicesPresent; }
   std::unique_ptr<IServerListener> Listen(const std::string& bindAddress, int port,
