@@ -30,12 +30,14 @@ TFSetM602::TFSetM602(std::string& configPath, std::string& workDirectory, std::s
   SetClientSize(460, 300);
   const int path = static_cast<int>(TMail602::kPathCapacity);
   Label1 = AddControl<TLabel>(*this, "Label1", "Cesta na základní konfigurační soubor:", 4001, 12, 10, 400, 18);
-  MaskEdit1 = AddEdit(*this, "MaskEdit1", path, 12, 30, 390);
-  BitBtn3 = AddControl<TButton>(*this, "BitBtn3", "...", 0, 410, 30, 38, 28);
+  // The browse buttons are as wide as the desktop's narrowest button, so
+  // that they stay inside the window.
+  MaskEdit1 = AddEdit(*this, "MaskEdit1", path, 12, 30, 350);
+  BitBtn3 = AddControl<TButton>(*this, "BitBtn3", "...", 0, 368, 30, 80, 28);
   BitBtn3->OnClick = [this] { BitBtn3Click(); };
   Label2 = AddControl<TLabel>(*this, "Label2", "Pracovní adresář", 4002, 12, 68, 400, 18);
-  MaskEdit2 = AddEdit(*this, "MaskEdit2", path, 12, 88, 390);
-  BitBtn4 = AddControl<TButton>(*this, "BitBtn4", "...", 0, 410, 88, 38, 28);
+  MaskEdit2 = AddEdit(*this, "MaskEdit2", path, 12, 88, 350);
+  BitBtn4 = AddControl<TButton>(*this, "BitBtn4", "...", 0, 368, 88, 80, 28);
   BitBtn4->OnClick = [this] { BitBtn4Click(); };
   GroupBox1 = AddControl<TGroupBox>(*this, "GroupBox1", "Uživatel", 4003, 12, 128, 436, 112);
   Label3 = AddControl<TLabel>(*GroupBox1, "Label3", "Jméno:", 4004, 12, 30, 100, 18);

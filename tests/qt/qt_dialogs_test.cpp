@@ -52,6 +52,18 @@ std::string OpenAndEscape(const std::string& name, const std::function<void()>& 
   return title;
 }
 
+// Every control shows whole inside its window: none sticks out past an edge.
+void ExpectControlsInside(QWidget& dialog) {
+  for (QWidget* w : dialog.findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(&dialog) || w->isWindow()) continue;
+    const QRect inDialog(w->mapTo(&dialog, QPoint(0, 0)), w->size());
+    EXPECT_TRUE(dialog.rect().contains(inDialog))
+        << w->metaObject()->className() << " \"" << w->property("text").toString().toStdString()
+        << "\" at " << inDialog.x() << "," << inDialog.y() << " " << inDialog.width() << "x" << inDialog.height()
+        << " outside " << dialog.width() << "x" << dialog.height();
+  }
+}
+
 // The settings menu with its speed submenu open, for the screenshots.
 void ShotOfMenu(TMainForm& form) {
   if (!std::getenv("VESTA_SHOTS")) return;
@@ -129,7 +141,7 @@ TEST(QtDialogs, EachDialogOpensFromItsMenuAndClosesWithEscape) {
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
-      EXPECT_FALSE(OpenAndEscape(c.name, c.open).empty()) << "no modal window came up";
+      EXPECT_FALSE(OpenAndEscape(c.name, c.open, ExpectControlsInside).empty()) << "no modal window came up";
       EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the dialog is gone";
     }
     // The services dialog under systemd (the double of it) and without.
