@@ -4,11 +4,13 @@
 // /dev/ttyS1 (COM2) and virtual time.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "controller/main_form.h"
@@ -105,6 +107,18 @@ class AgentFixture : public ::testing::Test {
     int n = 0;
     for (const auto& l : LogLines()) n += l.find(needle) != std::string::npos;
     return n;
+  }
+
+  // Runs the main loop's posted messages until no mail is on its way, for
+  // at most 5 s of real time (the sends run on their own thread).
+  bool MailResultsIn() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (form_->FMail->Sending() && std::chrono::steady_clock::now() < deadline) {
+      backend_.RunPending();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    backend_.RunPending();
+    return !form_->FMail->Sending();
   }
 
   // Set before Start: the mail gateway the agent makes.

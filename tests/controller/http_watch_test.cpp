@@ -130,17 +130,6 @@ class HttpWatch : public AgentFixture {
 
   StandInExchange exchange_;
   FakeK9 k9_;
-  // Runs the posted messages until no mail is on its way, for at most 5 s
-  // of real time (the sends run on their own thread).
-  bool MailResultsIn() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (form_->FMail->Sending() && std::chrono::steady_clock::now() < deadline) {
-      backend_.RunPending();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    backend_.RunPending();
-    return !form_->FMail->Sending();
-  }
 };
 
 }  // namespace

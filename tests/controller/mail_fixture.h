@@ -37,17 +37,6 @@ class MailGateway : public AgentFixture {
     ASSERT_TRUE(MailResultsIn());
     CollectFrames();
   }
-  // Runs the main loop's posted messages until no mail is on its way, for
-  // at most 5 s of real time (the sends run on their own thread).
-  bool MailResultsIn() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (form_->FMail->Sending() && std::chrono::steady_clock::now() < deadline) {
-      backend_.RunPending();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    backend_.RunPending();
-    return !form_->FMail->Sending();
-  }
   static Bytes SlotAnswer(uint8_t slot, uint8_t type, const std::string& message, uint8_t status = 0) {
     std::string bytes = std::string{char(status), 1, char(slot), char(type)} + message;
     return Bytes(bytes.begin(), bytes.end());
