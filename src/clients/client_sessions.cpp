@@ -2,6 +2,7 @@
 // requests clients send, the answers given from what the agent holds and
 // the exchange's answers routed back to the client that asked.
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -306,6 +307,25 @@ bool TMainForm::AnswerStoredState(const uint8_t* answer, uint32_t length, int64_
   LogToClient(socket, Text(text));
   SendToClient(socket, answer, static_cast<int>(length));
   return true;
+}
+
+void TMainForm::RenewStoredStatesAhead() {
+  if (!FData) return;
+  RenewAhead('A', txPortStateRequest, FData->FAnData.Length(), FData->FAnData.TimeMs(), FAnAskedAtMs, TimerAN);
+  RenewAhead('X', txShortStatus, FData->FSwData.Length(), FData->FSwData.TimeMs(), FSwAskedAtMs, TimerSW);
+}
+
+void TMainForm::RenewAhead(char letter, TextNumber note, uint32_t length, int64_t storedAtMs,
+                           int64_t askedAtMs, const TTimer& timer) {
+  // Only while clients read it; a stale one they ask the exchange for
+  // themselves.
+  if (!timer.Enabled() || length == 0 || AgeMs(askedAtMs) > kStoredStateValidMs) return;
+  // Two ticks ahead: one for its turn on the line, one for the answer. A
+  // slow tick renews at most every third of the validity.
+  const int64_t renewAtMs =
+      std::max<int64_t>(kStoredStateValidMs - 2 * TimerTick.Interval(), kStoredStateValidMs / 3);
+  const int64_t age = AgeMs(storedAtMs);
+  if (age > renewAtMs && age <= kStoredStateValidMs) QueueFromTimer(letter, note);
 }
 
 bool TMainForm::AnswerBillingRequest(const uint8_t* request, int n, TCustomWinSocket& socket) {

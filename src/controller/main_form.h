@@ -389,6 +389,12 @@ class TMainForm : public TForm {
   // Answers from a stored port-state or short-status answer while fresh.
   bool AnswerStoredState(const uint8_t* answer, uint32_t length, int64_t storedAtMs, TextNumber text,
                          TCustomWinSocket& socket);
+  // While clients read the stored port states or short status, asks the
+  // exchange again before the stored answer goes stale, so that no read
+  // waits for the line.
+  void RenewStoredStatesAhead();
+  void RenewAhead(char letter, TextNumber note, uint32_t length, int64_t storedAtMs, int64_t askedAtMs,
+                  const TTimer& timer);
   static std::string ClientTag(const char* prefix, TCustomWinSocket& socket);
   void OpenSerialPort();
   void ReportSerialOpenFailure(const std::string& reason);

@@ -96,6 +96,7 @@ void TMainForm::AdvanceWait() {
       if (!FDeskActive) CheckAnTimeOut();
       CheckSwTimeOut();
       AnswerWaitingClients();
+      RenewStoredStatesAhead();
       if (FRequestQueue && !FRequestQueue->Empty()) DispatchHead();
       break;
     case lsWaitReply:

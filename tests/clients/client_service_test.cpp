@@ -95,6 +95,43 @@ TEST_F(ClientService, PollingOnDemandStopsAfterTheTimeOut) {
   EXPECT_FALSE(form_->TimerAN.Enabled());
 }
 
+// A client reading the stored port states or short status over and over
+// is always answered at once: the agent asks the exchange again before the
+// stored answer goes stale, about every 200 ms and never more often.
+TEST_F(ClientService, ContinuousReadsOfStoredStatesNeverWaitForTheLine) {
+  struct Case {
+    Bytes Request;
+    bool ShortStatus;
+  };
+  const Case cases[] = {{{0, 0x16, 0}, false}, {{0x0E}, true}};
+  const Bytes stored{0, 22, 0, 5};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.ShortStatus ? "short status" : "port states");
+    StartIdle();
+    const int length = static_cast<int>(stored.size());
+    if (k.ShortStatus)
+      form_->FData->FSwData.Keep(stored.data(), length, Application->Now(), Application->MonotonicMs());
+    else
+      form_->FData->FAnData.Keep(stored.data(), length, Application->Now(), Application->MonotonicMs());
+    auto c = Connect();
+    int waited = 0;
+    size_t answered = frames_.size();
+    for (int step = 0; step < 150; ++step) {  // 3 s, a read every 20 ms
+      Ask(*c, k.Request);
+      waited += c->TakeReceived() != stored;
+      Advance(20);
+      // The exchange answers each frame at once.
+      for (; answered < frames_.size(); answered = frames_.size()) Answer(stored);
+    }
+    EXPECT_EQ(waited, 0) << "reads that waited for the line";
+    const size_t asked = frames_.size() - sentBefore_;
+    EXPECT_GE(asked, 13u);
+    EXPECT_LE(asked, 16u) << "the exchange asked about every 200 ms";
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(ClientService, BillingRecordsWalkForwardPerConnection) {
   StartIdle("SendUct=1\r\n");
   form_->ReadUct = true;
