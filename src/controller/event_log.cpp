@@ -8,8 +8,8 @@
 
 namespace {
 constexpr int kMaxLogLines = 500;
-// Console lines held for the end of the loop's pass at most: past this
-// they are written at once.
+// Console lines held for the console timer at most: past this they are
+// written at once.
 constexpr size_t kConsoleHoldBytes = 64 * 1024;
 
 // The journal reads a "<n>" in front of a line as its priority.
@@ -48,7 +48,6 @@ void TMainForm::EndOfPass() {
     statusPending_ = false;
     StatusBar1->SetSimpleText(FPendingStatus);
   }
-  FlushConsole();
 }
 
 void TMainForm::LogEvent(const std::string& tag, const std::string& text) {
@@ -82,12 +81,11 @@ void TMainForm::AppendLogLine(const std::string& tag, const std::string& text) {
 }
 
 void TMainForm::EchoToConsole(const std::string& tag, const std::string& line) {
-  // Written once a pass of the message loop rather than once a line: a
-  // busy client service writes a line or two for every request.
+  // Written at most every TimerConsole interval rather than once a line.
   if (options_.RunAsService) consoleHeld_.append(JournalPriority(tag));
   consoleHeld_.append(line).push_back('\n');
   if (consoleHeld_.size() >= kConsoleHoldBytes) FlushConsole();
-  else PostEndOfPass();
+  else if (!TimerConsole.Enabled()) TimerConsole.SetEnabled(true);
 }
 
 void TMainForm::FlushConsole() {

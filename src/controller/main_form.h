@@ -267,6 +267,10 @@ class TMainForm : public TForm {
   // Says what was counted rather than logged line by line: dropped client
   // requests, folded repeats of a log line.
   TTimer TimerSummary{1000};
+  // Writes the console lines held since the last write: a busy client
+  // service logs a line or two a request, and a write costs more than the
+  // request.
+  TTimer TimerConsole{50};
   TListBox* ListBox1 = nullptr;
   TStatusBar* StatusBar1 = nullptr;
   TButton* Button4 = nullptr;
@@ -446,8 +450,7 @@ class TMainForm : public TForm {
   void FlushConsole();
   void StopConsoleEcho();
   void StatusChanged();
-  // What waits for the end of the loop's pass: the status text and the
-  // console lines.
+  // What waits for the end of the loop's pass: the status text.
   void PostEndOfPass();
   void EndOfPass();
 

@@ -45,6 +45,10 @@ TMainForm::TMainForm(TMainFormOptions options) : TForm("MainForm"), options_(opt
   TimerShorts.OnTimer = [this] { TimerShortsTimer(); };
   TimerReopen.OnTimer = [this] { TimerReopenTimer(); };
   TimerSummary.OnTimer = [this] { TimerSummaryTimer(); };
+  TimerConsole.OnTimer = [this] {
+    TimerConsole.SetEnabled(false);
+    FlushConsole();
+  };
   FNls = std::make_unique<TNLS>(ExtractFileDir(Application->ExeName));
   tray_ = Application->Backend().CreateTrayIcon();
   OnMessage = [this](TMessage& message) { WndProc(message); };
@@ -259,7 +263,8 @@ void TMainForm::FormDestroy() {
     }
   }
   TrayMessage(NIM_DELETE);
-  for (TTimer* t : {&TimerTick, &TimerAN, &TimerSMS, &TimerMSG, &TimerSW, &TimerReopen, &TimerSummary})
+  for (TTimer* t : {&TimerTick, &TimerAN, &TimerSMS, &TimerMSG, &TimerSW, &TimerReopen, &TimerSummary,
+                    &TimerConsole})
     t->SetEnabled(false);
   SayFoldedRepeats();
   SayLossEpisodes(true);

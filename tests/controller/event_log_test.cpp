@@ -156,7 +156,7 @@ TEST_F(EventLog, ConsoleEchoStopsWhenStandardOutputFails) {
   dup2(closedPipe[1], 1);
   close(closedPipe[1]);
   form_->LogEvent("<COM", "nobody reads this");
-  backend_.RunPending();  // the echo is flushed once a pass of the loop
+  backend_.AdvanceMs(form_->TimerConsole.Interval());  // the echo is written
   dup2(openPipe[1], 1);
   close(openPipe[1]);
   form_->LogEvent("<COM", "nor this");
@@ -174,9 +174,9 @@ TEST_F(EventLog, ConsoleEchoStopsWhenStandardOutputFails) {
   EXPECT_EQ(List().Count(), 2);
 }
 
-// A console agent writes the lines of a pass of the message loop together,
-// in their order, once the pass ends.
-TEST_F(EventLog, ConsoleLinesOfAPassAreWrittenTogetherWhenItEnds) {
+// A console agent writes the lines held since its last write together, in
+// their order, when the console timer runs out.
+TEST_F(EventLog, ConsoleLinesAreWrittenTogetherByTheConsoleTimer) {
   form_.reset();
   form_ = std::make_unique<TMainForm>(TMainFormOptions{.ConsoleEcho = true});
   std::fflush(stdout);
@@ -188,13 +188,14 @@ TEST_F(EventLog, ConsoleLinesOfAPassAreWrittenTogetherWhenItEnds) {
   close(out[1]);
   char buf[4096];
   for (const char* text : {"one", "two", "three"}) form_->LogEvent("<COM", text);
-  const ssize_t during = read(out[0], buf, sizeof buf);
   backend_.RunPending();
+  const ssize_t during = read(out[0], buf, sizeof buf);
+  backend_.AdvanceMs(form_->TimerConsole.Interval());
   const ssize_t after = read(out[0], buf, sizeof buf);
   dup2(savedStdout, 1);
   close(savedStdout);
   close(out[0]);
-  EXPECT_LE(during, 0) << "nothing while the pass goes on";
+  EXPECT_LE(during, 0) << "nothing before the timer";
   ASSERT_GT(after, 0);
   const std::string written(buf, static_cast<size_t>(after));
   std::string expected;
