@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "controller/main_form.h"
-#include "platform/application.h"
+#include "platform/core/application.h"
 #include "platform/virtual/virtual_backend.h"
 
 namespace fs = std::filesystem;

@@ -22,7 +22,7 @@
 #include "fuzz_check.h"
 #include "fuzz_temp_file.h"
 #include "link/packet_frame.h"
-#include "platform/application.h"
+#include "platform/core/application.h"
 #include "platform/virtual/virtual_backend.h"
 
 namespace {

@@ -12,8 +12,8 @@
 
 #include "fuzz_check.h"
 #include "language/nls.h"
-#include "platform/form.h"
-#include "platform/ini_file.h"
+#include "platform/components/form.h"
+#include "platform/system/ini_file.h"
 
 namespace {
 

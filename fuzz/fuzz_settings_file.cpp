@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "platform/ini_file.h"
+#include "platform/system/ini_file.h"
 
 namespace {
 

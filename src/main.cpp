@@ -11,9 +11,9 @@
 #include "controller/main_form.h"
 #include "dialogs/about_box.h"
 #include "dialogs/version_text.h"
-#include "platform/application.h"
+#include "platform/core/application.h"
 #include "platform/qt/qt_backend.h"
-#include "platform/service_watchdog.h"
+#include "platform/systemd/service_watchdog.h"
 #include "service/nt_service.h"
 #include "service/services.h"
 

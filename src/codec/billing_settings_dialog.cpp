@@ -1,8 +1,8 @@
 #include "codec/billing_settings_dialog.h"
 
 #include "codec/billing_file.h"
-#include "platform/application.h"
-#include "platform/file_controls.h"
+#include "platform/core/application.h"
+#include "platform/components/file_controls.h"
 
 TFSetUct::TFSetUct(bool& readUct, bool& sendUct, std::string& uctFile, std::string dataDir,
                    std::function<std::string(TextNumber)> text)

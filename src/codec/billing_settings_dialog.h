@@ -6,8 +6,8 @@
 #include <string>
 
 #include "language/text_numbers.h"
-#include "platform/dialog_controls.h"
-#include "platform/form.h"
+#include "platform/components/dialog_controls.h"
+#include "platform/components/form.h"
 
 class TFSetUct : public TForm {
  public:

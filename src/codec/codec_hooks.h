@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/datetime.h"
+#include "platform/system/datetime.h"
 
 struct TDataHooks {
   // Local time stamped on the stored AN and SW answers (0 when empty).

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/datetime.h"
+#include "platform/system/datetime.h"
 
 template <size_t Capacity>
 class TStoredAnswer {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/datetime.h"
+#include "platform/system/datetime.h"
 
 // How a client request was answered.
 enum TClientAnswer { caStoredState, caBillingList, caCache, caForwarded, caAnswerKinds };

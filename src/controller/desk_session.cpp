@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "controller/main_form.h"
-#include "platform/application.h"
+#include "platform/core/application.h"
 
 namespace {
 // Log texts of the command codes; code 4 (dialling) logs the number.

@@ -2,9 +2,9 @@
 #include <cstring>
 
 #include "controller/main_form.h"
-#include "platform/application.h"
-#include "platform/console_output.h"
-#include "platform/ini_file.h"
+#include "platform/core/application.h"
+#include "platform/system/console_output.h"
+#include "platform/system/ini_file.h"
 
 namespace {
 constexpr int kMaxLogLines = 500;

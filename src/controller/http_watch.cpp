@@ -1,9 +1,9 @@
 // The agent watched over HTTP: its settings, the service on the backend
 // and the answer to each request. Nothing served here changes the agent.
 #include "controller/main_form.h"
-#include "platform/application.h"
-#include "platform/ini_file.h"
-#include "platform/utf8_text.h"
+#include "platform/core/application.h"
+#include "platform/system/ini_file.h"
+#include "platform/system/utf8_text.h"
 #include "watch/prometheus_text.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The language of the main form, its menus and the numbered texts: chosen
 // at start-up from the settings file and changed from the language menu.
 #include "controller/main_form.h"
-#include "platform/application.h"
-#include "platform/ini_file.h"
+#include "platform/core/application.h"
+#include "platform/system/ini_file.h"
 
 void TMainForm::TranslateAtStart(bool settingsFileExists) {
   // The window is translated before the warning, so that the warning and

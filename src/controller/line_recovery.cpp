@@ -1,8 +1,8 @@
 // A serial line that fails is declared failed at once, as repeated
 // time-outs would declare it, closed, and opened again on a back-off.
 #include "controller/main_form.h"
-#include "platform/application.h"
-#include "platform/serial_failure.h"
+#include "platform/core/application.h"
+#include "platform/system/serial_failure.h"
 
 std::string TMainForm::SerialFailureReason(const ECommError& error) const {
   const std::string path = CommPax1->DevicePath();

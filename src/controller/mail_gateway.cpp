@@ -5,7 +5,7 @@
 #include "dialogs/dir_dialog.h"
 #include "mail/mail_settings_dialog.h"
 #include "mail/trap_settings_dialog.h"
-#include "platform/application.h"
+#include "platform/core/application.h"
 #include "service/event_log.h"
 
 TMailHooks TMainForm::MailHooks() {

@@ -28,12 +28,12 @@
 #include "mail/mail602.h"
 #include "mail/relay_slots.h"
 #include "mail/status_message.h"
-#include "platform/backend.h"
-#include "platform/controls.h"
-#include "platform/form.h"
-#include "platform/server_socket.h"
-#include "platform/string_list.h"
-#include "platform/timer.h"
+#include "platform/core/backend.h"
+#include "platform/components/controls.h"
+#include "platform/components/form.h"
+#include "platform/components/server_socket.h"
+#include "platform/system/string_list.h"
+#include "platform/core/timer.h"
 #include "watch/status_page.h"
 
 class ITrayIcon;

@@ -1,6 +1,6 @@
 // The main form's components, as its form resource lays them out.
 #include "controller/main_form.h"
-#include "platform/application.h"
+#include "platform/core/application.h"
 
 void TMainForm::BuildComponents() {
   Tag = 1001;

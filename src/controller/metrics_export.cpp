@@ -4,7 +4,7 @@
 
 #include "controller/main_form.h"
 #include "dialogs/version_text.h"
-#include "platform/wall_clock.h"
+#include "platform/system/wall_clock.h"
 #include "watch/prometheus_text.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The slower timers that queue requests, and the billing download.
 #include "codec/billing_file.h"
 #include "controller/main_form.h"
-#include "platform/application.h"
+#include "platform/core/application.h"
 
 #include <cmath>
 #include <cstring>

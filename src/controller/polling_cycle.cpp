@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "controller/main_form.h"
-#include "platform/application.h"
+#include "platform/core/application.h"
 
 bool TMainForm::QueueRequest(char letter, int owner, const uint8_t* bytes, int length) {
   if (!FRequestQueue) return false;

@@ -4,8 +4,8 @@
 #include "controller/main_form.h"
 #include "link/port_dialog.h"
 #include "link/port_string.h"
-#include "platform/application.h"
-#include "platform/ini_file.h"
+#include "platform/core/application.h"
+#include "platform/system/ini_file.h"
 
 bool TMainForm::ReopenLink(const std::string& portString) {
   TimerReopen.SetEnabled(false);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/string_list.h"
+#include "platform/system/string_list.h"
 
 namespace {
 bool MayRepeat(char letter) {

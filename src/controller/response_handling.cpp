@@ -4,7 +4,7 @@
 
 #include "controller/main_form.h"
 #include "dialogs/version_text.h"
-#include "platform/application.h"
+#include "platform/core/application.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "dialogs/about_box.h"
 #include "log/line_viewer.h"
 #include "log/log_settings_dialog.h"
-#include "platform/application.h"
-#include "platform/ini_file.h"
+#include "platform/core/application.h"
+#include "platform/system/ini_file.h"
 #include "service/service_dialog.h"
 
 void TMainForm::SuspendPolling() {

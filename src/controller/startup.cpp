@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "controller/main_form.h"
-#include "platform/utf8_text.h"
-#include "platform/application.h"
-#include "platform/ini_file.h"
+#include "platform/system/utf8_text.h"
+#include "platform/core/application.h"
+#include "platform/system/ini_file.h"
 #include "service/event_log.h"
 
 TMainForm* MainForm = nullptr;

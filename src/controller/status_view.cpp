@@ -3,7 +3,7 @@
 
 #include "controller/main_form.h"
 #include "dialogs/version_text.h"
-#include "platform/application.h"
+#include "platform/core/application.h"
 
 namespace {
 // The page stays small however busy the agent is.

@@ -1,7 +1,7 @@
 // Once a second: what was counted instead of logged line by line is said,
 // and connections that owe nothing or stay silent too long are finished.
 #include "controller/main_form.h"
-#include "platform/application.h"
+#include "platform/core/application.h"
 
 namespace {
 std::string Requests(int64_t n) {

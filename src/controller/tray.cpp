@@ -1,6 +1,6 @@
 // The tray icon, showing and hiding the window, and the "Agent" menu.
 #include "controller/main_form.h"
-#include "platform/application.h"
+#include "platform/core/application.h"
 
 namespace {
 constexpr size_t kMaxTipLength = 63;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/shared_library.h"
+#include "platform/system/shared_library.h"
 #include "vesta/desksrvr.h"
 
 class TDESK {

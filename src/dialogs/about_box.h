@@ -4,8 +4,8 @@
 // agent's version text wherever the program needs it.
 #include <string>
 
-#include "platform/dialog_controls.h"
-#include "platform/form.h"
+#include "platform/components/dialog_controls.h"
+#include "platform/components/form.h"
 
 class TNLS;
 

@@ -3,9 +3,9 @@
 // which changes only on OK.
 #include <string>
 
-#include "platform/dialog_controls.h"
-#include "platform/file_controls.h"
-#include "platform/form.h"
+#include "platform/components/dialog_controls.h"
+#include "platform/components/file_controls.h"
+#include "platform/components/form.h"
 
 class TNLS;
 

@@ -1,6 +1,6 @@
 #include "language/nls.h"
 
-#include "platform/form.h"
+#include "platform/components/form.h"
 
 void TNLS::OpenFile() {
   FIniFile = std::make_unique<TIniFile>(fileText_ ? TIniFile::FromText(*fileText_) : TIniFile(FileName()));

@@ -8,8 +8,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/ini_file.h"
-#include "platform/string_list.h"
+#include "platform/system/ini_file.h"
+#include "platform/system/string_list.h"
 
 class TComponent;
 class TForm;

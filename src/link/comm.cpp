@@ -1,6 +1,6 @@
 #include "link/comm.h"
 
-#include "platform/serial_path.h"
+#include "platform/system/serial_path.h"
 
 ECommError::ECommError(const std::string& text, int errorCode)
     : std::runtime_error(text + " (Error: " + std::to_string(errorCode) + ") "),

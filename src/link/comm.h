@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/serial_device.h"
+#include "platform/system/serial_device.h"
 
 // How TComm obtains a device for a system path: the backend's OpenSerial in
 // production, a VirtualSerialLine's device in tests. nullptr with error set

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/utf8_text.h"
+#include "platform/system/utf8_text.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/serial_device.h"
+#include "platform/system/serial_device.h"
 
 // What the mode string names; members it does not name stay empty.
 struct ModeSettings {

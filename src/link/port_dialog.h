@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialog_controls.h"
-#include "platform/form.h"
+#include "platform/components/dialog_controls.h"
+#include "platform/components/form.h"
 
 class TFSetPort : public TForm {
  public:

@@ -3,8 +3,8 @@
 // line too long for the list.
 #include <string>
 
-#include "platform/dialog_controls.h"
-#include "platform/form.h"
+#include "platform/components/dialog_controls.h"
+#include "platform/components/form.h"
 
 class TFInfo : public TForm {
  public:

@@ -3,8 +3,8 @@
 // the caller's switches in place, and only when closed with OK.
 #include <array>
 
-#include "platform/dialog_controls.h"
-#include "platform/form.h"
+#include "platform/components/dialog_controls.h"
+#include "platform/components/form.h"
 
 class TFSetPis : public TForm {
  public:

@@ -1,7 +1,7 @@
 #pragma once
 // The ten entry points of the mail-gateway library, in the order they are
 // looked up, and the optional sending call that carries a Message-ID.
-#include "platform/shared_library.h"
+#include "platform/system/shared_library.h"
 #include "vesta/agentk9.h"
 
 struct TK9Functions {

@@ -4,11 +4,11 @@
 
 #include "mail/k9_error_text.h"
 #include "mail/password_scrambler.h"
-#include "platform/application.h"
-#include "platform/host_name.h"
-#include "platform/ini_file.h"
-#include "platform/private_folder.h"
-#include "platform/utf8_text.h"
+#include "platform/core/application.h"
+#include "platform/system/host_name.h"
+#include "platform/system/ini_file.h"
+#include "platform/system/private_folder.h"
+#include "platform/system/utf8_text.h"
 
 namespace {
 bool ParseHex(std::string text, uint32_t& value) {

@@ -16,8 +16,8 @@
 #include "language/text_numbers.h"
 #include "mail/k9_functions.h"
 #include "mail/message_ids.h"
-#include "platform/datetime.h"
-#include "platform/worker_thread.h"
+#include "platform/system/datetime.h"
+#include "platform/core/worker_thread.h"
 
 class TData;
 class TIniFile;

@@ -2,8 +2,8 @@
 
 #include "language/nls.h"
 #include "mail/mail602.h"
-#include "platform/application.h"
-#include "platform/file_controls.h"
+#include "platform/core/application.h"
+#include "platform/components/file_controls.h"
 
 namespace {
 TEdit* AddEdit(TComponent& parent, const char* name, int maxLength, int left, int top, int width) {

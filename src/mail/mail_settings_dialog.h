@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/dialog_controls.h"
-#include "platform/form.h"
+#include "platform/components/dialog_controls.h"
+#include "platform/components/form.h"
 
 class TNLS;
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/datetime.h"
+#include "platform/system/datetime.h"
 
 class TMessageIds {
  public:

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "language/text_numbers.h"
-#include "platform/dialog_controls.h"
-#include "platform/form.h"
+#include "platform/components/dialog_controls.h"
+#include "platform/components/form.h"
 
 class TNLS;
 

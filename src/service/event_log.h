@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/system_log.h"
+#include "platform/system/system_log.h"
 
 // Writes message as the entry's second string; the first names the agent,
 // for an error with the error code (by default errno as it is at the call).

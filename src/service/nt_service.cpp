@@ -1,6 +1,6 @@
 #include "service/nt_service.h"
 
-#include "platform/service_watchdog.h"
+#include "platform/systemd/service_watchdog.h"
 #include "service/event_log.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // systemd each report is a notification; SIGTERM is the stop control.
 #include <functional>
 
-#include "platform/service_status.h"
+#include "platform/systemd/service_status.h"
 
 // What the service runs: supplied by the program entry.
 struct TServiceProgram {

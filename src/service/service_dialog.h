@@ -4,9 +4,9 @@
 // starts it with the desktop session. Only the page that fits shows its tab.
 // While systemctl is asked the dialog says it is working, its controls wait
 // and it does not close; the answer is acted on when it comes.
-#include "platform/dialog_controls.h"
-#include "platform/form.h"
-#include "platform/page_control.h"
+#include "platform/components/dialog_controls.h"
+#include "platform/components/form.h"
+#include "platform/components/page_control.h"
 #include "service/services.h"
 
 class TNLS;

@@ -1,6 +1,6 @@
 #include "service/services.h"
 
-#include "platform/application.h"
+#include "platform/core/application.h"
 
 TServices::TServices(IServiceManager& manager, TAutostartEntry autostart, std::string executable,
                      std::function<std::string(TextNumber)> text)

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "language/text_numbers.h"
-#include "platform/autostart_entry.h"
-#include "platform/service_manager.h"
-#include "platform/worker_thread.h"
+#include "platform/system/autostart_entry.h"
+#include "platform/system/service_manager.h"
+#include "platform/core/worker_thread.h"
 
 class TServices {
  public:

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/datetime.h"
+#include "platform/system/datetime.h"
 
 // The page's words, from the language file; English where it has none.
 struct TStatusTexts {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "codec/render_packet.h"
-#include "platform/ini_file.h"
+#include "platform/system/ini_file.h"
 
 namespace {
 const TIniFile kEnglish(VESTA_SOURCE_DIR "/lang/VAgent.Eng");

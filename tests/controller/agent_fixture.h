@@ -16,7 +16,7 @@
 #include "controller/main_form.h"
 #include "dialogs/about_box.h"
 #include "link/packet_frame.h"
-#include "platform/application.h"
+#include "platform/core/application.h"
 #include "platform/virtual/virtual_backend.h"
 #include "temp_folder.h"
 

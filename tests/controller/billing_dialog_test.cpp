@@ -3,7 +3,7 @@
 
 #include "agent_fixture.h"
 #include "codec/billing_settings_dialog.h"
-#include "platform/ini_file.h"
+#include "platform/system/ini_file.h"
 
 namespace fs = std::filesystem;
 

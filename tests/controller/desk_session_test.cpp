@@ -7,7 +7,7 @@
 #include "agent_fixture.h"
 #include "codec/digit_codes.h"
 #include "fake_desk_probe.h"
-#include "platform/ini_file.h"
+#include "platform/system/ini_file.h"
 
 using Bytes = std::vector<uint8_t>;
 

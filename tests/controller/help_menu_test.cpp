@@ -5,7 +5,7 @@
 #include "dialogs/dir_dialog.h"
 #include "mail/mail_settings_dialog.h"
 #include "mail/trap_settings_dialog.h"
-#include "platform/ini_file.h"
+#include "platform/system/ini_file.h"
 
 class HelpMenu : public AgentFixture {
  protected:

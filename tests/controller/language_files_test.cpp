@@ -15,7 +15,7 @@
 #include "log/log_settings_dialog.h"
 #include "mail/mail_settings_dialog.h"
 #include "mail/trap_settings_dialog.h"
-#include "platform/ini_file.h"
+#include "platform/system/ini_file.h"
 #include "service/service_dialog.h"
 #include "service/services.h"
 #include "vesta/desksrvr.h"

@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "agent_fixture.h"
-#include "platform/ini_file.h"
+#include "platform/system/ini_file.h"
 
 namespace {
 class LanguageMenu : public AgentFixture {

@@ -4,7 +4,7 @@
 #include "agent_fixture.h"
 #include "log/line_viewer.h"
 #include "log/log_settings_dialog.h"
-#include "platform/ini_file.h"
+#include "platform/system/ini_file.h"
 
 namespace {
 std::string ReadFile(const std::string& path) {

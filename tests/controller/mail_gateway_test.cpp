@@ -6,7 +6,7 @@
 #include "mail/mail_settings_dialog.h"
 #include "mail/trap_settings_dialog.h"
 #include "mail_fixture.h"
-#include "platform/ini_file.h"
+#include "platform/system/ini_file.h"
 
 TEST_F(MailGateway, TheMailboxListStartsTheMailTimersOnlyWhenTheGatewayIsReady) {
   for (int initResult : {0, 3}) {

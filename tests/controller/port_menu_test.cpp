@@ -1,6 +1,6 @@
 #include "agent_fixture.h"
 #include "link/port_dialog.h"
-#include "platform/ini_file.h"
+#include "platform/system/ini_file.h"
 
 class PortMenu : public AgentFixture {
  protected:

@@ -4,8 +4,8 @@
 #include <thread>
 
 #include "agent_fixture.h"
-#include "platform/ini_file.h"
-#include "platform/system_log.h"
+#include "platform/system/ini_file.h"
+#include "platform/system/system_log.h"
 
 class Startup : public AgentFixture {};
 

@@ -4,7 +4,7 @@
 #include "../mail/fake_k9.h"
 #include "agent_fixture.h"
 #include "mail/trap_settings_dialog.h"
-#include "platform/ini_file.h"
+#include "platform/system/ini_file.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include "../integration/child_process.h"
 #include "codec/digit_codes.h"
 #include "controller/main_form.h"
-#include "platform/application.h"
-#include "platform/ini_file.h"
+#include "platform/core/application.h"
+#include "platform/system/ini_file.h"
 #include "platform/qt/qt_backend.h"
 
 namespace fs = std::filesystem;

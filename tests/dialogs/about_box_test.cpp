@@ -8,7 +8,7 @@
 
 #include "dialogs/version_text.h"
 #include "language/nls.h"
-#include "platform/application.h"
+#include "platform/core/application.h"
 #include "platform/virtual/virtual_backend.h"
 
 namespace {

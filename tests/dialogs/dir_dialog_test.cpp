@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/application.h"
+#include "platform/core/application.h"
 #include "platform/virtual/virtual_backend.h"
 
 namespace {

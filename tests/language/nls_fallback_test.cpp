@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "language/nls.h"
-#include "platform/form.h"
-#include "platform/menus.h"
+#include "platform/components/form.h"
+#include "platform/components/menus.h"
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,6 @@
 #include "language/nls.h"
-#include "platform/form.h"
-#include "platform/menus.h"
+#include "platform/components/form.h"
+#include "platform/components/menus.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -3,7 +3,7 @@
 
 #include "link/commpax.h"
 #include "link/mode_string.h"
-#include "platform/serial_path.h"
+#include "platform/system/serial_path.h"
 #include "platform/virtual/virtual_serial.h"
 
 namespace {

@@ -16,7 +16,7 @@
 
 #include "frame_test_util.h"
 #include "link/commpax.h"
-#include "platform/posix_serial.h"
+#include "platform/system/posix_serial.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "mail/mail_settings_dialog.h"
-#include "platform/application.h"
+#include "platform/core/application.h"
 #include "platform/virtual/virtual_backend.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "mail/mail602.h"
 #include "mail/password_scrambler.h"
 #include "main_thread_queue.h"
-#include "platform/ini_file.h"
+#include "platform/system/ini_file.h"
 
 namespace fs = std::filesystem;
 

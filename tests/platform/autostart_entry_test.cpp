@@ -1,4 +1,4 @@
-#include "platform/autostart_entry.h"
+#include "platform/system/autostart_entry.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "platform/file_replace.h"
+#include "platform/system/file_replace.h"
 
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/ini_file.h"
+#include "platform/system/ini_file.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "platform/ini_file.h"
+#include "platform/system/ini_file.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

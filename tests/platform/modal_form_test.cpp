@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/application.h"
-#include "platform/dialog_controls.h"
-#include "platform/file_controls.h"
-#include "platform/form.h"
+#include "platform/core/application.h"
+#include "platform/components/dialog_controls.h"
+#include "platform/components/file_controls.h"
+#include "platform/components/form.h"
 #include "platform/virtual/virtual_backend.h"
 
 namespace {

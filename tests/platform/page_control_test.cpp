@@ -1,9 +1,9 @@
-#include "platform/page_control.h"
+#include "platform/components/page_control.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/dialog_controls.h"
-#include "platform/form.h"
+#include "platform/components/dialog_controls.h"
+#include "platform/components/form.h"
 
 namespace {
 

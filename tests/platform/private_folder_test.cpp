@@ -1,5 +1,5 @@
 // The program's private folder: where it is, and that it is made private.
-#include "platform/private_folder.h"
+#include "platform/system/private_folder.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

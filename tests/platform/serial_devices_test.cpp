@@ -1,4 +1,4 @@
-#include "platform/serial_devices.h"
+#include "platform/system/serial_devices.h"
 
 #include <gtest/gtest.h>
 

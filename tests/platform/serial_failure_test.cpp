@@ -1,5 +1,5 @@
 // What an operator is told when a serial device cannot be opened or used.
-#include "platform/serial_failure.h"
+#include "platform/system/serial_failure.h"
 
 #include <grp.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/service_status.h"
+#include "platform/systemd/service_status.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

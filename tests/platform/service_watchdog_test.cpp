@@ -1,4 +1,4 @@
-#include "platform/service_watchdog.h"
+#include "platform/systemd/service_watchdog.h"
 
 #include <gtest/gtest.h>
 

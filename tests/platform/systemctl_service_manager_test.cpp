@@ -1,4 +1,4 @@
-#include "platform/systemctl_service_manager.h"
+#include "platform/systemd/systemctl_service_manager.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "platform/systemd_unit.h"
+#include "platform/systemd/systemd_unit.h"
 
 #include <gtest/gtest.h>
 #include <limits.h>
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/run_command.h"
+#include "platform/system/run_command.h"
 
 namespace fs = std::filesystem;
 

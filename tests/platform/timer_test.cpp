@@ -1,8 +1,8 @@
-#include "platform/timer.h"
+#include "platform/core/timer.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/application.h"
+#include "platform/core/application.h"
 #include "platform/virtual/virtual_backend.h"
 
 class TimerTest : public ::testing::Test {

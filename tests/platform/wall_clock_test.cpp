@@ -1,4 +1,4 @@
-#include "platform/wall_clock.h"
+#include "platform/system/wall_clock.h"
 
 #include <gtest/gtest.h>
 

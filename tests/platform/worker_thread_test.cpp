@@ -1,6 +1,6 @@
 // The worker thread: slow work in order off the main thread, endings back
 // through the posting path, a bounded queue, and a clean end.
-#include "platform/worker_thread.h"
+#include "platform/core/worker_thread.h"
 
 #include <gtest/gtest.h>
 

@@ -30,8 +30,8 @@
 #include "controller/main_form.h"
 #include "dialogs/about_box.h"
 #include "dialogs/dir_dialog.h"
-#include "platform/application.h"
-#include "platform/ini_file.h"
+#include "platform/core/application.h"
+#include "platform/system/ini_file.h"
 #include "platform/qt/qt_backend.h"
 
 namespace fs = std::filesystem;

@@ -20,7 +20,7 @@
 #include "controller/main_form.h"
 #include "dialogs/about_box.h"
 #include "dialogs/dir_dialog.h"
-#include "platform/application.h"
+#include "platform/core/application.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/virtual/virtual_service_manager.h"
 

@@ -13,7 +13,7 @@
 #include "client_texts.h"
 #include "dialogs/version_text.h"
 #include "exit_codes.h"
-#include "platform/application.h"
+#include "platform/core/application.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/ini_file.h"
+#include "platform/system/ini_file.h"
 
 namespace {
 

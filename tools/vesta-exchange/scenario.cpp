@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "digit_codes.h"
-#include "platform/ini_file.h"
+#include "platform/system/ini_file.h"
 #include "short_numbers.h"
 
 namespace exchange {

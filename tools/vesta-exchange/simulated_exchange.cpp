@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "digit_codes.h"
-#include "platform/ini_file.h"
+#include "platform/system/ini_file.h"
 
 namespace exchange {
 

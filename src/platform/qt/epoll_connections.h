@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/socket.h"
+#include "platform/system/socket.h"
 
 class EpollConnection;
 

@@ -13,18 +13,18 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/file_controls.h"
-#include "platform/form.h"
-#include "platform/posix_serial.h"
-#include "platform/serial_devices.h"
-#include "platform/systemctl_service_manager.h"
+#include "platform/components/file_controls.h"
+#include "platform/components/form.h"
+#include "platform/system/posix_serial.h"
+#include "platform/system/serial_devices.h"
+#include "platform/systemd/systemctl_service_manager.h"
 #include "platform/qt/qt_help.h"
 #include "platform/qt/qt_http.h"
 #include "platform/qt/qt_renderer.h"
 #include "platform/qt/qt_serial.h"
 #include "platform/qt/qt_socket.h"
 #include "platform/qt/qt_tray.h"
-#include "platform/wall_clock.h"
+#include "platform/system/wall_clock.h"
 
 namespace {
 int signalPipe[2] = {-1, -1};

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/wall_clock.h"
+#include "platform/core/backend.h"
+#include "platform/system/wall_clock.h"
 
 class QCoreApplication;
 class QTimer;

@@ -4,7 +4,7 @@
 // hands the page to the desktop's browser.
 #include <memory>
 
-#include "platform/backend.h"
+#include "platform/core/backend.h"
 
 class HelpWindow;
 

@@ -10,7 +10,7 @@
 #include <map>
 #include <unistd.h>
 
-#include "platform/utf8_text.h"
+#include "platform/system/utf8_text.h"
 
 namespace {
 

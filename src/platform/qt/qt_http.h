@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/http_service.h"
+#include "platform/system/http_service.h"
 
 std::unique_ptr<IHttpServer> ServeQtHttp(const std::string& bindAddress, int port, THttpService service,
                                          std::string& error);

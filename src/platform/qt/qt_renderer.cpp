@@ -28,13 +28,13 @@
 #include <QTimer>
 #include <QTreeView>
 
-#include "platform/backend.h"
-#include "platform/controls.h"
-#include "platform/dialog_controls.h"
-#include "platform/file_controls.h"
-#include "platform/form.h"
-#include "platform/menus.h"
-#include "platform/page_control.h"
+#include "platform/core/backend.h"
+#include "platform/components/controls.h"
+#include "platform/components/dialog_controls.h"
+#include "platform/components/file_controls.h"
+#include "platform/components/form.h"
+#include "platform/components/menus.h"
+#include "platform/components/page_control.h"
 #include "platform/qt/screen_fit.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QSocketNotifier>
 #include <memory>
 
-#include "platform/posix_serial.h"
+#include "platform/system/posix_serial.h"
 
 class QtSerialDevice final : public ISerialDevice {
  public:

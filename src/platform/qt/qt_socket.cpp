@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/utf8_text.h"
+#include "platform/system/utf8_text.h"
 
 namespace {
 // How soon a listener that ran out of descriptors tries again.

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/qt/epoll_connections.h"
-#include "platform/socket.h"
+#include "platform/system/socket.h"
 
 // A listening socket of our own: QTcpServer takes running out of file
 // descriptors for a passing condition and retries accept() without pause.

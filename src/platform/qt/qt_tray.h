@@ -3,7 +3,7 @@
 // without a notification area.
 #include <memory>
 
-#include "platform/backend.h"
+#include "platform/core/backend.h"
 
 class QSystemTrayIcon;
 

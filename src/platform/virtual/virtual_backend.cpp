@@ -3,9 +3,9 @@
 #include <arpa/inet.h>
 #include <cerrno>
 
-#include "platform/file_controls.h"
-#include "platform/form.h"
-#include "platform/utf8_text.h"
+#include "platform/components/file_controls.h"
+#include "platform/components/form.h"
+#include "platform/system/utf8_text.h"
 
 class VirtualTrayIcon final : public ITrayIcon {
  public:

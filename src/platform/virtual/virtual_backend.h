@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/core/backend.h"
 #include "platform/virtual/virtual_http.h"
 #include "platform/virtual/virtual_serial.h"
 #include "platform/virtual/virtual_service_manager.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 
-#include "platform/utf8_text.h"
+#include "platform/system/utf8_text.h"
 
 class VirtualHttpServer final : public IHttpServer {
  public:

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/http_service.h"
+#include "platform/system/http_service.h"
 
 class VirtualHttp {
  public:

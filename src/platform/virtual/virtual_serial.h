@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/serial_device.h"
+#include "platform/system/serial_device.h"
 
 class VirtualSerialLine {
  public:

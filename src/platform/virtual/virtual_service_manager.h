@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/service_manager.h"
+#include "platform/system/service_manager.h"
 
 class VirtualServiceManager final : public IServiceManager {
  public:

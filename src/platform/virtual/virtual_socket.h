@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/socket.h"
+#include "platform/system/socket.h"
 
 using PostFn = std::function<void(std::function<void()>)>;
 
