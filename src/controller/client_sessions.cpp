@@ -69,6 +69,12 @@ const TRequestRecord* TMainForm::ClientRequestOnLine() const {
   return inFlight && inFlight->Letter == 'T' ? inFlight : nullptr;
 }
 
+bool TMainForm::OwnLetterOnLine(char letter) const {
+  if ((FLinkState != lsWaitReply && FLinkState != lsResend) || !FPendingRequests) return false;
+  const TRequestRecord* inFlight = FPendingRequests->Find(FLastSent.PacketNumber);
+  return inFlight && inFlight->Letter == letter;
+}
+
 bool TMainForm::ClientOwedAnswer(int handle) const {
   if (FWaitingRequests.Holds(handle)) return true;
   if (FRequestQueue && FRequestQueue->HasClientRequest(handle)) return true;
@@ -287,6 +293,7 @@ bool TMainForm::AnswerAnRequest(const uint8_t* request, int n, TCustomWinSocket&
   FAnAskedAtMs = Application->MonotonicMs();
   TimerAN.SetEnabled(true);
   if (!FData) return false;
+  RenewStoredStatesAhead();
   const auto& stored = FData->FAnData;
   return AnswerStoredState(stored.Data(), stored.Length(), stored.TimeMs(), txPortStateAnswer, socket);
 }
@@ -296,6 +303,7 @@ bool TMainForm::AnswerSwRequest(const uint8_t* request, int n, TCustomWinSocket&
   FSwAskedAtMs = Application->MonotonicMs();
   TimerSW.SetEnabled(true);
   if (!FData) return false;
+  RenewStoredStatesAhead();
   const auto& stored = FData->FSwData;
   return AnswerStoredState(stored.Data(), stored.Length(), stored.TimeMs(), txShortStatus, socket);
 }
@@ -319,13 +327,17 @@ void TMainForm::RenewAhead(char letter, TextNumber note, uint32_t length, int64_
                            int64_t askedAtMs, const TTimer& timer) {
   // Only while clients read it; a stale one they ask the exchange for
   // themselves.
-  if (!timer.Enabled() || length == 0 || AgeMs(askedAtMs) > kStoredStateValidMs) return;
-  // Two ticks ahead: one for its turn on the line, one for the answer. A
-  // slow tick renews at most every third of the validity.
+  if (!timer.Enabled() || length == 0 || AgeMs(askedAtMs) > kStoredStateValidMs || !FRequestQueue) return;
+  // Two ticks ahead: this one or the next takes the request out, and the
+  // answer comes before the tick after. A slow tick renews at most every
+  // third of the validity.
   const int64_t renewAtMs =
       std::max<int64_t>(kStoredStateValidMs - 2 * TimerTick.Interval(), kStoredStateValidMs / 3);
   const int64_t age = AgeMs(storedAtMs);
-  if (age > renewAtMs && age <= kStoredStateValidMs) QueueFromTimer(letter, note);
+  if (age <= renewAtMs || age > kStoredStateValidMs || OwnLetterOnLine(letter)) return;
+  if (Com_LocOut && !FRequestQueue->Holds(letter)) LogEvent("<LOC", Text(note));
+  // Ahead of the other own letters: behind them it would come too late.
+  FRequestQueue->QueueFirst(letter);
 }
 
 bool TMainForm::AnswerBillingRequest(const uint8_t* request, int n, TCustomWinSocket& socket) {

@@ -379,6 +379,8 @@ class TMainForm : public TForm {
                             const std::string& rendering);
   // The client request on the line, or nullptr.
   const TRequestRecord* ClientRequestOnLine() const;
+  // Whether the agent's own request of this letter is on the line.
+  bool OwnLetterOnLine(char letter) const;
   // Whether the same request (its bytes exactly) is queued for another
   // client or on the line, so that its answer will serve this one too.
   bool SameRequestUnderway(const uint8_t* request, int n, int owner) const;
@@ -395,7 +397,7 @@ class TMainForm : public TForm {
                          TCustomWinSocket& socket);
   // While clients read the stored port states or short status, asks the
   // exchange again before the stored answer goes stale, so that no read
-  // waits for the line.
+  // waits for the line. Called on each read.
   void RenewStoredStatesAhead();
   void RenewAhead(char letter, TextNumber note, uint32_t length, int64_t storedAtMs, int64_t askedAtMs,
                   const TTimer& timer);

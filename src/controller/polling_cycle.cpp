@@ -96,7 +96,6 @@ void TMainForm::AdvanceWait() {
       if (!FDeskActive) CheckAnTimeOut();
       CheckSwTimeOut();
       AnswerWaitingClients();
-      RenewStoredStatesAhead();
       if (FRequestQueue && !FRequestQueue->Empty()) DispatchHead();
       break;
     case lsWaitReply:

@@ -41,6 +41,25 @@ bool TRequestQueue::Queue(char letter, int owner, const uint8_t* bytes, int leng
   return true;
 }
 
+int TRequestQueue::IndexOfLetter(char letter) const {
+  for (size_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i].Key.size() == 1 && entries_[i].Key[0] == letter) return static_cast<int>(i);
+  return -1;
+}
+
+bool TRequestQueue::QueueFirst(char letter) {
+  Entry entry;
+  entry.Key = std::string(1, letter);
+  if (int i = IndexOfLetter(letter); i >= 0) {
+    entry = std::move(entries_[static_cast<size_t>(i)]);
+    entries_.erase(entries_.begin() + i);
+  } else if (Count() >= kMaxEntries && !MakeRoomFor(false)) {
+    return false;
+  }
+  entries_.push_front(std::move(entry));
+  return true;
+}
+
 bool TRequestQueue::HasSameClientRequest(const uint8_t* bytes, int length, int exceptOwner) const {
   for (const auto& e : entries_) {
     const TRequestRecord* r = e.Record.get();

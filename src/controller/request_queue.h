@@ -40,10 +40,16 @@ class TRequestQueue {
   // a queue of nothing but own letters drops its oldest own one. Returns
   // whether it was queued.
   bool Queue(char letter, int owner, const uint8_t* bytes = nullptr, int length = 0);
+  // Puts an own letter that cannot wait its turn at the front, moving it
+  // there when it is queued already (this letter exactly: 'X' is not 'x').
+  // Returns whether it is queued.
+  bool QueueFirst(char letter);
   void Clear() { entries_.clear(); }
   // Removes every client request; returns their owners.
   std::vector<int> RemoveClientRequests();
   bool HasClientRequest(int owner) const { return IndexOf("T" + std::to_string(owner)) >= 0; }
+  // Whether an own letter is queued, this letter exactly.
+  bool Holds(char letter) const { return IndexOfLetter(letter) >= 0; }
   // Whether another client's request of exactly these bytes is queued.
   bool HasSameClientRequest(const uint8_t* bytes, int length, int exceptOwner) const;
   // Offers each queued client request to answered, in order, and removes
@@ -66,6 +72,7 @@ class TRequestQueue {
 
  private:
   int IndexOf(const std::string& key) const;
+  int IndexOfLetter(char letter) const;
   // Index of the first entry that is (or is not) a client's, or -1.
   int FirstIndex(bool client) const;
   bool MakeRoomFor(bool client);

@@ -95,38 +95,54 @@ TEST_F(ClientService, PollingOnDemandStopsAfterTheTimeOut) {
   EXPECT_FALSE(form_->TimerAN.Enabled());
 }
 
-// A client reading the stored port states or short status over and over
-// is always answered at once: the agent asks the exchange again before the
-// stored answer goes stale, about every 200 ms and never more often.
+// Clients reading the stored port states or short status over and over are
+// always answered at once: the agent asks the exchange again before the
+// stored answer goes stale, about every 200 ms and never more often, also
+// when both are read while another client and the agent's own polling keep
+// the line busy.
 TEST_F(ClientService, ContinuousReadsOfStoredStatesNeverWaitForTheLine) {
+  const Bytes portStates{0, 0x16, 0}, shortStatus{0x0E};
   struct Case {
-    Bytes Request;
-    bool ShortStatus;
+    const char* Name;
+    std::vector<Bytes> Reads;
+    // Another client keeps a forwarded request queued, and an own status
+    // poll waits in the queue.
+    bool BusyLine;
   };
-  const Case cases[] = {{{0, 0x16, 0}, false}, {{0x0E}, true}};
+  const Case cases[] = {{"port states", {portStates}, false},
+                        {"short status", {shortStatus}, false},
+                        {"both, busy line", {portStates, shortStatus}, true}};
   const Bytes stored{0, 22, 0, 5};
   for (const auto& k : cases) {
-    SCOPED_TRACE(k.ShortStatus ? "short status" : "port states");
+    SCOPED_TRACE(k.Name);
     StartIdle();
     const int length = static_cast<int>(stored.size());
-    if (k.ShortStatus)
-      form_->FData->FSwData.Keep(stored.data(), length, Application->Now(), Application->MonotonicMs());
-    else
-      form_->FData->FAnData.Keep(stored.data(), length, Application->Now(), Application->MonotonicMs());
-    auto c = Connect();
+    form_->FData->FAnData.Keep(stored.data(), length, Application->Now(), Application->MonotonicMs());
+    form_->FData->FSwData.Keep(stored.data(), length, Application->Now(), Application->MonotonicMs());
+    auto reader = Connect();
+    auto busy = Connect();
     int waited = 0;
     size_t answered = frames_.size();
-    for (int step = 0; step < 150; ++step) {  // 3 s, a read every 20 ms
-      Ask(*c, k.Request);
-      waited += c->TakeReceived() != stored;
+    for (size_t step = 0; step < 150; ++step) {  // 3 s, a read every 20 ms
+      // The exchange answers within 40 ms: some reads find the agent's own
+      // request on the line.
+      if (step % 2 == 0)
+        for (; answered < frames_.size(); answered = frames_.size()) Answer(stored);
+      Ask(*reader, k.Reads[step % k.Reads.size()]);
+      waited += reader->TakeReceived() != stored;
+      if (k.BusyLine) {
+        Ask(*busy, {2});
+        form_->QueueRequest('S');
+      }
       Advance(20);
-      // The exchange answers each frame at once.
-      for (; answered < frames_.size(); answered = frames_.size()) Answer(stored);
     }
     EXPECT_EQ(waited, 0) << "reads that waited for the line";
-    const size_t asked = frames_.size() - sentBefore_;
-    EXPECT_GE(asked, 13u);
-    EXPECT_LE(asked, 16u) << "the exchange asked about every 200 ms";
+    for (const Bytes& read : k.Reads) {
+      const auto asked = std::count_if(frames_.begin() + static_cast<long>(sentBefore_), frames_.end(),
+                                       [&](const SentFrame& f) { return f.Payload == read; });
+      EXPECT_GE(asked, 13) << "asked for " << int(read[0]);
+      EXPECT_LE(asked, 16) << "asked for " << int(read[0]) << " more often than every 200 ms";
+    }
     TearDown();
     SetUp();
   }

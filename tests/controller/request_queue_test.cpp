@@ -87,6 +87,29 @@ TEST(RequestQueue, AfterAClientAnOwnLetterThatWaitsGoesFirst) {
   EXPECT_EQ(q.TakeNext().Key, "S");
 }
 
+// An own letter that cannot wait goes to the front, or is moved there; a
+// full queue makes room for it by dropping its oldest client request.
+TEST(RequestQueue, AnUrgentOwnLetterGoesFirst) {
+  TRequestQueue q;
+  const uint8_t read[] = {2};
+  q.Queue('T', 7, read, 1);
+  q.Queue('x', 0);
+  q.Queue('U', 0);
+  q.Queue('A', 0);
+  EXPECT_TRUE(q.QueueFirst('A'));
+  EXPECT_TRUE(q.QueueFirst('X'));
+  EXPECT_EQ(q.Keys(), (Keys{"X", "A", "T7", "x", "U"})) << "'X' is not the queued 'x'";
+  EXPECT_EQ(q.TakeNext().Key, "X");
+
+  TRequestQueue full;
+  std::vector<int> dropped;
+  full.OnClientDropped = [&](int owner) { dropped.push_back(owner); };
+  for (int owner = 1; owner <= TRequestQueue::kMaxEntries; ++owner) full.Queue('T', owner, read, 1);
+  EXPECT_TRUE(full.QueueFirst('A'));
+  EXPECT_EQ(dropped, std::vector<int>{1});
+  EXPECT_EQ(full.TakeNext().Key, "A");
+}
+
 TEST(RequestQueue, ClientRequestsThatARecordCannotHoldAreRefused) {
   TRequestQueue q;
   std::vector<uint8_t> big(513, 0);
