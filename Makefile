@@ -36,7 +36,7 @@ test-sanitize: deps
 	cd build-sanitize && LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt \
 	  ctest --output-on-failure -j $(JOBS)
 
-# Not part of test: it needs the machine to itself for about five minutes.
+# Not part of test: it needs the machine to itself for about four minutes.
 bench: build
 	$(BUILD)/client-load $(BENCH_ARGS)
 	$(BUILD)/http-pages

@@ -1,8 +1,8 @@
 // The main form's TCP/IP client service: the server socket's events, the
 // requests clients send, the answers given from what the agent holds and
 // the exchange's answers routed back to the client that asked.
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -18,7 +18,8 @@ constexpr uint8_t kNoRecord[1] = {0x00};
 int64_t AgeMs(int64_t thenMs) { return Application->MonotonicMs() - thenMs; }
 
 // How long the stored port states and short status may be served: the
-// validity of the port state table, which the same 600 ms polling keeps.
+// validity of the port state table. The agent's polling (every 600 ms) and,
+// while clients read them, the renewal ahead of this age keep them fresh.
 constexpr int64_t kStoredStateValidMs = 300;
 
 }  // namespace
