@@ -25,11 +25,6 @@ class ClientService : public AgentFixture {
     sentBefore_ = frames_.size();
   }
 
-  std::shared_ptr<VirtualClient> Connect(const std::string& from = "127.0.0.1") {
-    auto c = backend_.Network().Connect(1234, from);
-    backend_.RunPending();
-    return c;
-  }
   void Ask(VirtualClient& c, const Bytes& request) {
     c.Send(request);
     backend_.RunPending();

@@ -35,11 +35,6 @@ class IntakeEdges : public AgentFixture {
     form_->FData->FSwData.Keep(kStoredSw.data(), int(kStoredSw.size()), Application->Now(),
                                Application->MonotonicMs());
   }
-  std::shared_ptr<VirtualClient> Connect() {
-    auto c = backend_.Network().Connect(1234, "127.0.0.1");
-    backend_.RunPending();
-    return c;
-  }
   Bytes Ask(VirtualClient& c, const Bytes& request) {
     c.Send(request);
     backend_.RunPending();

@@ -18,6 +18,7 @@
 #include "link/packet_frame.h"
 #include "platform/core/application.h"
 #include "platform/virtual/virtual_backend.h"
+#include "platform/virtual/virtual_socket.h"
 #include "temp_folder.h"
 
 // One frame the agent wrote, with the time its last byte left.
@@ -107,6 +108,13 @@ class AgentFixture : public ::testing::Test {
     int n = 0;
     for (const auto& l : LogLines()) n += l.find(needle) != std::string::npos;
     return n;
+  }
+
+  // A TCP/IP client connected to the agent's port (1234 as shipped).
+  std::shared_ptr<VirtualClient> Connect(const std::string& from = "127.0.0.1") {
+    auto c = backend_.Network().Connect(1234, from);
+    backend_.RunPending();
+    return c;
   }
 
   // Runs the main loop's posted messages until no mail is on its way, for

@@ -104,11 +104,6 @@ class HttpWatch : public AgentFixture {
       }
     }
   }
-  std::shared_ptr<VirtualClient> Connect(const std::string& from = "127.0.0.1") {
-    auto c = backend_.Network().Connect(1234, from);
-    backend_.RunPending();
-    return c;
-  }
   void Ask(VirtualClient& c, const Bytes& request) {
     c.Send(request);
     backend_.RunPending();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "desk_records.h"
 #include "vesta/desksrvr.h"
 
 namespace {
@@ -32,18 +33,6 @@ int windowMarker = 0;
 const TDeskWindow kWindow{Record, &windowMarker};
 // Not the agent's number: the library must use the one it was given.
 constexpr unsigned kMessage = 0x8200;
-
-TInfo InfoWithBase(uint8_t base) {
-  TInfo info{};
-  info.Bytes[2] = base;
-  return info;
-}
-
-TPortStruct PortCount(uint8_t count) {
-  TPortStruct ports{};
-  ports.Bytes[0] = count;
-  return ports;
-}
 
 }  // namespace
 

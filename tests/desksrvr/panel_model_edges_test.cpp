@@ -6,18 +6,13 @@
 
 #include <cstring>
 
+#include "desk_records.h"
 #include "panel_model.h"
 #include "panel_texts.h"
 
 using namespace desk;
 
 namespace {
-
-TInfo InfoWithBase(uint8_t base) {
-  TInfo info{};
-  info.Bytes[2] = base;
-  return info;
-}
 
 std::vector<int> Numbers(const PanelModel& model) {
   std::vector<int> numbers;
@@ -71,9 +66,7 @@ TEST(PanelModelEdges, ThePortStructureAloneGivesOneRowPerPort) {
   for (const auto& c : cases) {
     PanelModel model;
     model.SetInfo(InfoWithBase(10));
-    TPortStruct ports{};
-    ports.Bytes[0] = c.Count;
-    model.SetPortStruct(ports);
+    model.SetPortStruct(PortCount(c.Count));
     ASSERT_EQ(model.Ports().size(), c.Rows) << int(c.Count);
     if (c.Rows) {
       EXPECT_EQ(model.Ports().back().Number, 10 + static_cast<int>(c.Rows) - 1);

@@ -4,18 +4,12 @@
 
 #include <cstring>
 
+#include "desk_records.h"
 #include "panel_model.h"
 #include "panel_texts.h"
 
 using namespace desk;
 
-namespace {
-TInfo InfoWithBase(uint8_t base) {
-  TInfo info{};
-  info.Bytes[2] = base;
-  return info;
-}
-}  // namespace
 
 TEST(PanelModel, PortsAreNumberedFromThePortBaseAndKeepTheirCallers) {
   PanelModel model;

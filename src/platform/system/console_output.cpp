@@ -2,17 +2,10 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 
+#include "platform/system/write_all.h"
+
 bool WriteStandardOutput(const std::string& text) {
-  if (std::fflush(stdout) != 0) return false;
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(STDOUT_FILENO, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
+  return std::fflush(stdout) == 0 && WriteAll(STDOUT_FILENO, text);
 }

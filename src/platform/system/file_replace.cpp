@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/system/write_all.h"
+
 namespace {
 
 // The kernel's own limit of links in one path name.
@@ -59,17 +61,6 @@ TemporaryFile CreateBeside(const std::string& target, mode_t mode) {
     if (file.fd >= 0 || errno != EEXIST) return file;
   }
   return {};
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 // Owner and group where the caller may give them: root gives both, anyone a

@@ -7,7 +7,8 @@
 // Now in local time. The time zone is read again (it may change while the
 // program runs) and the conversion to local time made at most once per
 // second of the wall clock, not for every time stamp: reading the zone
-// looks at the zone file each time.
+// looks at the zone file each time. The main thread's: the last conversion
+// is kept unguarded.
 TDateTime LocalNow();
 // Milliseconds of CLOCK_MONOTONIC.
 int64_t MonotonicNowMs();
